@@ -1,0 +1,3 @@
+#include "language.h"
+
+const char* tr(const char* text) { return text; }
