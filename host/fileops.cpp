@@ -1,4 +1,5 @@
 // Files and directories through the DOS path mapping.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -54,6 +55,59 @@ int64_t free_space(const std::string& path) {
     size_t cut = c.rfind('/');
     c = cut == 0 ? std::string("/") : c.substr(0, cut);
   }
+}
+
+int copy_file(const std::string& src, const std::string& dest) {
+  std::string from = to_host_path(src);
+  std::string to = to_host_path(dest);
+  if (from.empty() || to.empty()) return ENOENT;
+  struct stat st, dst;
+  if (stat(from.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (stat(to.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)) {
+    size_t cut = from.rfind('/');
+    to += "/" + (cut == std::string::npos ? from : from.substr(cut + 1));
+  }
+  if (stat(to.c_str(), &dst) == 0 && dst.st_dev == st.st_dev && dst.st_ino == st.st_ino)
+    return EINVAL;  // a file copied onto itself
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    int err = errno;
+    close(in);
+    return err;
+  }
+  int rc = 0;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      rc = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        rc = errno;
+        break;
+      }
+      done += w;
+    }
+    if (rc != 0) break;
+  }
+  close(in);
+  if (close(out) != 0 && rc == 0) rc = errno;
+  if (rc != 0) {
+    unlink(to.c_str());
+    return rc;
+  }
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  utimensat(AT_FDCWD, to.c_str(), times, 0);
+  return 0;
 }
 
 FILE* open_file(const std::string& path, const char* mode) {

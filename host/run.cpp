@@ -95,6 +95,25 @@ std::string resolve_program(const std::string& program_with_args) {
   return shell_quote(resolved) + rest;
 }
 
+bool slash_arg_is_path(const std::string& arg, const std::string& option_letters) {
+  if (arg.empty() || arg[0] != '/') return false;
+  bool only_options = true;  // a lone "/" is an empty option group
+  for (size_t i = 1; i < arg.size(); ++i) {
+    char c = static_cast<char>(std::tolower(static_cast<unsigned char>(arg[i])));
+    bool letter = false;
+    for (char o : option_letters)
+      if (std::tolower(static_cast<unsigned char>(o)) == c) letter = true;
+    if (!letter) {
+      only_options = false;
+      break;
+    }
+  }
+  if (only_options) return false;
+  if (arg.find('/', 1) != std::string::npos) return true;
+  struct stat st;
+  return stat(arg.c_str(), &st) == 0;
+}
+
 int run_command(const std::string& command_line) {
   std::fflush(nullptr);
   struct sigaction ignore {}, old_int {}, old_quit {};

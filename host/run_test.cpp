@@ -91,3 +91,32 @@ TEST_F(RunTest, RunCommand) {
 
 }  // namespace
 }  // namespace host::testing
+
+namespace host::testing {
+namespace {
+
+TEST_F(HostTest, SlashArgumentIsPathOrOptions) {
+  disc_.write("sa");
+  disc_.write("archive.lzh");
+  const std::string letters = "acemosvi";
+  struct Case {
+    std::string arg;
+    bool path;
+  } cases[] = {
+      {"/sa", false},                  // option letters only
+      {"/SAO", false},
+      {"/", false},
+      {"/z", false},                   // an unknown option, reported as such
+      {"/vz", false},
+      {"/tmp/new.lzh", true},          // a second slash
+      {"/nonexistent/x", true},
+      {"/" + disc_.path().substr(1) + "/archive.lzh", true},
+      {"/etc", true},                  // exists, and 't' is no option letter
+      {"-sa", false},
+      {"archive.lzh", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(slash_arg_is_path(c.arg, letters), c.path) << c.arg;
+}
+
+}  // namespace
+}  // namespace host::testing
