@@ -300,7 +300,9 @@ static std::string find_ignoring_case(const std::string& dir, const std::string&
   return best;
 }
 
-static bool is_nul_device(const std::string& s) {
+// "NUL" or "NUL:" as the last component, in any directory.
+static bool is_nul_device(std::string s) {
+  if (!s.empty() && s.back() == ':') s.pop_back();
   size_t cut = s.find_last_of("\\/:");
   std::string last = cut == std::string::npos ? s : s.substr(cut + 1);
   return detail::iequals(last, "NUL");

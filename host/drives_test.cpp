@@ -90,6 +90,8 @@ TEST_F(PathTest, DosToHost) {
       {"Z:\\etc", "/etc"},
       {"NUL", "/dev/null"},
       {"nul", "/dev/null"},
+      {"NUL:", "/dev/null"},
+      {"D:\\NULL.TXT", "$DISC/NULL.TXT"},
       {"D:\\GAMES\\NUL", "/dev/null"},
       {"/tmp/Some/Host/Path", "/tmp/Some/Host/Path"},  // host absolute path as it is
       {"Q:\\FILE", ""},                               // drive not mapped
