@@ -112,10 +112,14 @@ static void put_drive(char letter, const std::string& dir) {
   if (letter < 'A' || letter > 'Z') return;
   drive_dirs.erase(letter);
   if (chosen_drive == letter) chosen_drive = 0;
-  if (dir.empty())
+  if (dir.empty()) {
     drive_map.erase(letter);
-  else
-    drive_map[letter] = canonical(dir);
+    return;
+  }
+  drive_map[letter] = canonical(dir);
+  // A new drive holding the working directory takes over by the deepest
+  // rule, whatever drive was chosen before.
+  if (within(drive_map[letter], canonical(detail::working_dir()))) chosen_drive = 0;
 }
 
 void reset_drive_map() {

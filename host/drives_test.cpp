@@ -176,6 +176,12 @@ TEST_F(DrivesTest, EveryDriveRemembersItsDirectory) {
   ASSERT_TRUE(set_current_dir(disc_.path().substr(1)));
   EXPECT_EQ(current_drive(), 'Z');
 
+  // A disc mapped at the working directory becomes the current drive.
+  ASSERT_TRUE(set_current_dir("GAMES"));
+  EXPECT_EQ(current_drive(), 'Z');
+  EXPECT_EQ(map_first_free(disc_ / "Games"), 'E');
+  EXPECT_EQ(current_drive(), 'E');
+
   EXPECT_FALSE(set_current_drive('Q'));
   EXPECT_FALSE(set_current_dir("D:\\NOPE"));
   EXPECT_FALSE(set_current_dir("Q:\\"));
