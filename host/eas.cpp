@@ -13,6 +13,9 @@
 namespace host {
 
 static const std::string kPrefix = "user.";
+// Attributes an OS/2 list cannot hold (a value over 65535 bytes) are left
+// out of what the programs see.
+static constexpr size_t kMaxValue = 65535;
 
 // Names of the file's user attributes without the prefix, the host's own
 // archive record left out.
@@ -35,6 +38,7 @@ static std::vector<std::string> ea_names(const std::string& h) {
     i += name.size() + 1;
     if (name.compare(0, kPrefix.size(), kPrefix) != 0) continue;
     if (name == detail::kArchiveAttr) continue;
+    if (name.size() - kPrefix.size() > 255) continue;  // no OS/2 name is that long
     names.push_back(name.substr(kPrefix.size()));
   }
   return names;
@@ -62,7 +66,7 @@ std::vector<ExtAttr> get_eas(const std::string& path) {
   for (const auto& name : ea_names(h)) {
     ExtAttr ea;
     ea.name = name;
-    if (read_ea(h, name, ea.value)) out.push_back(std::move(ea));
+    if (read_ea(h, name, ea.value) && ea.value.size() <= kMaxValue) out.push_back(std::move(ea));
   }
   return out;
 }
@@ -76,7 +80,7 @@ int set_eas(const std::string& path, const std::vector<ExtAttr>& eas) {
   int rc = 0;
   for (const auto& ea : eas) {
     std::string full = kPrefix + ea.name;
-    if (ea.name.empty() || full == detail::kArchiveAttr) {
+    if (ea.name.empty() || ea.name.size() > 255 || full == detail::kArchiveAttr) {
       rc = EINVAL;
       break;
     }
@@ -107,7 +111,7 @@ uint32_t ea_list_size_host(const std::string& h) {
   uint32_t total = 0;
   for (const auto& name : ea_names(h)) {
     std::string value;
-    if (!read_ea(h, name, value)) continue;
+    if (!read_ea(h, name, value) || value.size() > kMaxValue) continue;
     total += static_cast<uint32_t>(4 + name.size() + 1 + value.size());
   }
   return total == 0 ? 0 : total + 4;
