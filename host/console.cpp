@@ -197,6 +197,8 @@ void screen_puts(Console& con, const std::string& text) {
 
 }  // namespace
 
+void con_puts_on(Console& con, const std::string& text) { screen_puts(con, text); }
+
 void con_clear() {
   Console& con = console();
   if (!con.active()) return;

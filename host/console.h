@@ -59,6 +59,13 @@ class Console {
 
   // Sounds the bell (the console's answer to character 7).
   virtual void beep() = 0;
+
+  // Lends the terminal to a program run while full-screen mode is on: its
+  // output appears on the screen as on a text console, and it may read the
+  // keyboard.  resume() takes the terminal back; the next full repaint of
+  // the screen replaces what the program left.  No effect when not active.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 // The console in use.  Defaults to the terminal backend.
@@ -124,6 +131,11 @@ class ScriptedConsole : public Console {
 // clear, cursor, text attribute, output at the cursor with scrolling, one
 // key, key waiting, a line with echo.  Outside full-screen mode output goes
 // to standard output.
+
+// Writes text at the cursor of the given (active) console, with the plain
+// console's text attribute; used by backends for text written to standard
+// output in full-screen mode.
+void con_puts_on(Console& con, const std::string& text);
 
 void con_clear();                          // blank screen, cursor home
 void con_goto(int row, int col);           // 0-based

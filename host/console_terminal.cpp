@@ -185,7 +185,10 @@ class TerminalConsole : public Console {
   void begin() override;
   void end() override;
   bool active() const override { return active_; }
+  void suspend() override;
+  void resume() override;
   void write_cells(int row, int col, int width, int height, const uint16_t* cells) override {
+    if (row <= 0 && col <= 0 && row + height >= CON_ROWS && col + width >= CON_COLS) full_write_ = true;
     for (int r = 0; r < height; ++r)
       for (int c = 0; c < width; ++c)
         if (row + r >= 0 && row + r < CON_ROWS && col + c >= 0 && col + c < CON_COLS)
@@ -258,12 +261,17 @@ class TerminalConsole : public Console {
   bool pumping_ = false;
   bool input_eof_ = false;
   bool tty_tried_ = false;
+  bool suspended_ = false;
+  bool stale_ = false;       // a program wrote over the terminal
+  bool full_write_ = false;  // the whole grid was written since the last flush
 };
 
 void TerminalConsole::begin() {
   for (auto& c : cells_) c = 0x0720;
   row_ = col_ = 0;
   if (active_) {
+    if (suspended_) resume();
+    full_write_ = true;
     flush();
     return;
   }
@@ -329,6 +337,7 @@ void TerminalConsole::begin() {
 
 void TerminalConsole::end() {
   if (!active_) return;
+  if (suspended_) resume();
   if (curses_on_) {
     pump_output();
     erase();
@@ -403,7 +412,7 @@ void TerminalConsole::pump_output() {
   if (text.empty()) return;
   if (ftruncate(g_emerg.cap_out, 0) != 0) return;
   pumping_ = true;
-  con_puts(text);
+  con_puts_on(*this, text);
   pumping_ = false;
 }
 
@@ -530,10 +539,58 @@ void TerminalConsole::render() {
 }
 
 void TerminalConsole::flush() {
-  if (!active_ || !curses_on_) return;
+  if (!active_ || !curses_on_ || suspended_) return;
   pump_output();
   check_resize();
+  if (stale_ && full_write_) {
+    clearok(curscr, TRUE);
+    stale_ = false;
+  }
+  full_write_ = false;
   render();
+}
+
+void TerminalConsole::suspend() {
+  if (!active_ || !curses_on_ || suspended_) return;
+  flush();
+  stop_capture();
+  vidattr(A_NORMAL);
+  curs_set(1);
+  std::fflush(out_);
+  reset_shell_mode();
+  g_emerg.armed = 0;
+  suspended_ = true;
+}
+
+void TerminalConsole::resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  reset_prog_mode();
+  g_emerg.armed = 1;
+  start_capture();
+  stale_ = true;
+  // Where did the program leave the cursor?  Ask the terminal.
+  static const char ask[] = "\x1b[6n";
+  if (write(tty_fd_, ask, sizeof ask - 1) == static_cast<ssize_t>(sizeof ask - 1)) {
+    std::string got;
+    for (int i = 0; i < 32; ++i) {
+      int b = read_byte(300);
+      if (b < 0) break;
+      got += static_cast<char>(b);
+      if (b == 'R') break;
+    }
+    size_t esc = got.rfind("\x1b[");
+    int r = 0, c = 0;
+    if (esc != std::string::npos && got.back() == 'R' &&
+        std::sscanf(got.c_str() + esc, "\x1b[%d;%dR", &r, &c) == 2) {
+      got.erase(esc);
+      if (r >= 1 && c >= 1) {
+        mvcur(-1, -1, r - 1, c - 1);
+        set_cursor(r - 1, c - 1);
+      }
+    }
+    unread_ = got + unread_;  // keys typed meanwhile stay
+  }
 }
 
 void TerminalConsole::build_terminfo_keys() {
