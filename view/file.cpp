@@ -122,8 +122,8 @@ void open_file(const char* filename) {
   FILE* f = open_host(filename);
   if (f == nullptr) fatal("Cannot open `%s': %s\n", filename, strerror(errno));
   struct stat st;
-  if (fstat(fileno(f), &st) != 0) {
-    int e = errno;
+  int e = fstat(fileno(f), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (e != 0) {
     fclose(f);
     fatal("Cannot open `%s': %s\n", filename, strerror(e));
   }
