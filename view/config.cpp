@@ -133,7 +133,7 @@ void handle_line(const std::string& line) {
     while (e < line.size() && !isspace(static_cast<unsigned char>(line[e]))) ++e;
     if (e > p) {
       std::string name = line.substr(p, e - p);
-      if (char* trans = lang_fname_lookup(name.data())) select_language(trans);
+      if (const char* trans = lang_fname_lookup(name.c_str())) select_language(trans);
     }
   } else if (starts_with_key(line, "LOOKUP_DATABASE")) {
     if (quoted_value(line, 15, value)) set_field(config.LOOKUP_DATABASE, drive_rule(value));

@@ -10,12 +10,12 @@ WEAK void video_done() {
 }
 WEAK void view_index(char*, char*) {}
 WEAK void viewfile(char*) {}
-WEAK int select_language(char*) { return 0; }
+WEAK int select_language(const char*) { return 0; }
 WEAK void check_filenames() {}
-WEAK char* lang_fname_lookup(char*) { return nullptr; }
+WEAK const char* lang_fname_lookup(const char*) { return nullptr; }
 WEAK int get_char() {
   int c = host::con_getch();
   if (c == 0) c = host::con_getch() * 256;
   return c;
 }
-WEAK int SFXexe_check(char*) { return 0; }
+WEAK int SFXexe_check(const char*) { return 0; }

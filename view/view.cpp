@@ -167,7 +167,7 @@ void lang_check(int* argc, char** argv) {
     std::string name;
     for (const char* p = a + 2; *p && !isspace(static_cast<unsigned char>(*p)) && name.size() < 79; ++p)
       name += *p;
-    if (!name.empty() && find_file(name.c_str())) select_language(name.data());
+    if (!name.empty() && find_file(name.c_str())) select_language(name.c_str());
     for (int j = i; j < *argc; ++j) argv[j] = argv[j + 1];
     --*argc;
   }
