@@ -43,8 +43,9 @@ uint16_t crc_of(uint16_t crc, const unsigned char* p, size_t n) {
 // The damaged-header warning with the name bytes of the header buffer; the
 // archive is treated as ended here.
 member_header* grunged(archive_job& job, const std::vector<unsigned char>& buf) {
+  size_t name_len = buf.size() > 21 ? buf[21] : 0;
   size_t n = 0;
-  while (22 + n < buf.size() && n < 74 && buf[22 + n] != 0) n++;
+  while (n < name_len && 22 + n < buf.size() && n < 74 && buf[22 + n] != 0) n++;
   std::printf("**** WARNING: grunged header **** : %.*s\x07\n", int(n),
               n ? reinterpret_cast<const char*>(&buf[22]) : "");
   job.error = 255;
