@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string>
 
+#include "host.h"
+
 namespace {
 
 // ------------------------------------------------------------ module state
@@ -43,10 +45,6 @@ int64_t block_reads = 0;
   fflush(stderr);
   exit(-1);
 }
-
-// TEMPORARY until the host layer's open_file is on main: opens the path
-// as a host path.  Switch to host::open_file(filename, "rb").
-FILE* open_host(const char* filename) { return fopen(filename, "rb"); }
 
 void empty_window(int64_t at) {
   start_buf_num = end_buf_num = 0;
@@ -128,7 +126,7 @@ void clamp_offset() {
 
 void open_file(const char* filename) {
   close_file();
-  FILE* f = open_host(filename);
+  FILE* f = host::open_file(filename, "rb");
   if (f == nullptr) fatal("Cannot open `%s': %s\n", filename, strerror(errno));
   struct stat st;
   int e = fstat(fileno(f), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "host.h"
 
 namespace {
 
@@ -252,6 +255,20 @@ TEST(TextFile, OpenRemembersNameAndSize) {
   EXPECT_EQ(get_current_offset(), 3);  // left for the caller to set
   EXPECT_EQ(get_next_char(), '4');
   close_file();
+}
+
+TEST(TextFile, OpensDosPathsThroughTheDriveMap) {
+  std::string dir = scratch_dir() + "/disc";
+  mkdir(dir.c_str(), 0755);
+  write_fixture("disc/readme.txt", "hello");
+  host::map_drive('Q', dir);
+  open_file("Q:\\README.TXT");
+  EXPECT_STREQ(get_filename(), "Q:\\README.TXT");
+  EXPECT_EQ(get_filesize(), 5);
+  set_current_offset(0);
+  EXPECT_EQ(get_next_char(), 'h');
+  close_file();
+  host::map_drive('Q', "");
 }
 
 TEST(TextFileDeathTest, OpenFailureEndsTheProgram) {
