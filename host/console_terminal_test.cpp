@@ -74,6 +74,7 @@ TEST(TerminalChild, Run) {
     put(3, 0, 0x0F, buf);
     con->flush();
     if (code == 'q') break;
+    if (code == 'x') std::exit(3);  // ends the program in full-screen mode
     if (code == 'p') {  // lend the terminal to a program
       con->suspend();
       int rc = std::system("echo child-said-hello");
@@ -201,13 +202,19 @@ TEST_F(TerminalInTmux, AProgramRunInFullScreenModeWritesOnTheScreen) {
   send("q");
 }
 
-TEST_F(TerminalInTmux, TerminationSignalRestoresTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+TEST_F(TerminalInTmux, EveryWayOutRestoresTheTerminal) {
+  // 0: exit() called in full-screen mode; otherwise the signal.
+  const std::string base = sock_;
+  for (int sig : {0, SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(sig);
+    sock_ = base + "-" + std::to_string(sig);  // a fresh tmux server each time
     start();
     int pid = std::atoi(read_file(dir_ + "/pid").c_str());
     ASSERT_GT(pid, 0);
-    kill(pid, sig);
+    if (sig)
+      kill(pid, sig);
+    else
+      send("x");
     ASSERT_TRUE(wait_for([&] { return !read_file(dir_ + "/done").empty(); }));
     std::string stty = read_file(dir_ + "/stty");
     EXPECT_TRUE(mode_on(stty, "icanon") && mode_on(stty, "echo") && mode_on(stty, "isig")) << stty;
