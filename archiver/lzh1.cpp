@@ -1,0 +1,15 @@
+#include "codec.h"
+#include "crc.h"
+
+DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size,
+                         FILE* progress) {
+  DecodeResult r;
+  r.damaged = true;
+  return r;
+}
+
+DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size) {
+  return lzh1_decode(in, out, packed_size, orig_size, nullptr);
+}
+
+EncodeResult lzh1_encode(FILE* src, FILE* arc, FILE* progress) { return {}; }
