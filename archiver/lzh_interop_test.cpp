@@ -13,9 +13,10 @@ namespace {
 struct Method {
   const char* id;
   EncodeResult (*encode)(FILE*, FILE*, FILE*);
+  bool bsdtar_reads;  // libarchive has no -lh1- reader
 };
 
-const Method kMethods[] = {{"-lh5-", lzh5_encode}, {"-lh1-", lzh1_encode}};
+const Method kMethods[] = {{"-lh5-", lzh5_encode, true}, {"-lh1-", lzh1_encode, false}};
 
 std::vector<std::pair<std::string, Bytes>> interop_corpus() {
   std::vector<std::pair<std::string, Bytes>> c;
@@ -52,7 +53,7 @@ TEST(LzhInterop, OtherProgramsReadOurStreams) {
         run_capture("lhasa tq '" + arc + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << "lhasa test failed";
       }
-      if (bsdtar) {
+      if (bsdtar && m.bsdtar_reads) {
         Bytes out = run_capture("bsdtar -xOf '" + arc + "' 2>/dev/null", &status);
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(out == data) << "bsdtar printed " << out.size() << " bytes";
