@@ -1,0 +1,3 @@
+#include "stlookup.h"
+
+void word_lookup() {}

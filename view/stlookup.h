@@ -1,0 +1,6 @@
+// The word lookup screen (F7 on the index screens): asks for a word, has the
+// lookup database searched into a temporary index, and lists the matches.
+#pragma once
+
+// The whole screen; returns when the user leaves it.  The caller redraws.
+void word_lookup();
