@@ -4,3 +4,7 @@
 
 // The whole screen; returns when the user leaves it.  The caller redraws.
 void word_lookup();
+
+// Forgets where the temporary index goes, so the next word_lookup works it
+// out anew (for tests).
+void stlookup_reset();
