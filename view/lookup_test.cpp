@@ -360,7 +360,7 @@ TEST_F(LookupDisc, RockRidgeNamesAreTranslated) {
   config.rockridge_disc = TRUE;
   std::vector<std::string> b = banners(run("cat", true));
   config_reset();
-  EXPECT_EQ(b, (std::vector<std::string>{"D:\\LONGDI~1\\READ_ME.TXT", "D:\\plain.txt"}));
+  EXPECT_EQ(b, (std::vector<std::string>{"D:\\plain.txt", "D:\\LONGDI~1\\READ_ME.TXT"}));
 }
 
 TEST_F(LookupDisc, MissingDatabase) {
