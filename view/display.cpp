@@ -513,6 +513,7 @@ void scrollview_loadscrn() {
     std::string name = info->fname;
     delete info;
     cls();
+    video_done();  // the message goes to the restored console
     fprintf(stderr, "\n");
     fprintf(stderr, "Can't reopen file %s\n", name.c_str());
     exit_prog(-1);
