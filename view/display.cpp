@@ -81,8 +81,10 @@ static bool begins_with_blank(int row) { return row_line(row).data[0] == ' '; }
 
 static bool file_empty() { return get_filesize() <= 0; }
 
-// Copies screen rows (1-based, inclusive) from the real screen.
+// Copies screen rows (1-based) from the real screen, after bringing it up
+// to date with the buffer.
 static void read_rows(int first, int count, uint16_t* cells) {
+  video_update();
   host::console().read_cells(first - 1, 0, 80, count, cells);
 }
 

@@ -15,6 +15,7 @@
 #include "console.h"
 #include "file.h"
 #include "kb.h"
+#include "language.h"
 #include "video.h"
 #include "view.h"
 
@@ -44,6 +45,7 @@ class ScrollTest : public ::testing::Test {
     dir = tmpl;
     video_init();
     char_hold = 0;
+    language_reset();
     kb_buffer_flush();
     overwrite = FALSE;
   }

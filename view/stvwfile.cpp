@@ -41,6 +41,7 @@ static const char cmmd_str[65] =
 static void bell() { host::con_puts("\a"); }
 
 static void save_rows(uint16_t* cells) {
+  video_update();
   host::console().read_cells(23, 0, 80, 2, cells);
 }
 

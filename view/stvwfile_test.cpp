@@ -12,6 +12,7 @@
 
 #include "display.h"
 #include "file.h"
+#include "language.h"
 #include "screen_test_util.h"
 #include "view.h"
 
@@ -36,6 +37,7 @@ class ViewerTest : public ScreenTest {
 
   void SetUp() override {
     ScreenTest::SetUp();
+    language_reset();
     set_exit_throws(true);
     char tmpl[] = "/tmp/vwtestXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
