@@ -716,6 +716,19 @@ TEST_F(ScrollTest, MatchAfterCarriageReturnsMarkedAtItsColumn) {
   EXPECT_EQ(attr(2, 6), 0x0F);
 }
 
+TEST_F(ScrollTest, AbortedNextMatchScanKeepsLastMatch) {
+  std::string dots;
+  for (int i = 0; i < 20000; ++i) dots += ".........\n";
+  open("head line\nqz\n" + dots + "qend\n");
+  // "q" is found at once; the F10 scan runs long and the Esc aborts it.
+  press_and_stop({'s', 'q', KEY_F10, KEY_ESC});
+  EXPECT_EQ(text(3), "qz");
+  EXPECT_EQ(attr(3, 0), 0x74);
+  EXPECT_EQ(attr(3, 1), 0x0F);
+  EXPECT_EQ(row(25).substr(0, 24), " <F10>-Find Next Occur. ");
+  EXPECT_EQ(row(24).substr(0, 10), "Search: q ");
+}
+
 TEST_F(ScrollTest, TypeAheadDuringLongScanIsKept) {
   open(long_file());
   // The 'u' and Enter arrive while "q" is being searched for.
