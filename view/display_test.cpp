@@ -563,6 +563,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"ReverseF9Key", {KEY_END}, {KEY_F9, 'h', 'e', 'r', 'e'}, 5, 4, "here", false},
         SearchCase{"F9AfterForwardFailure", {KEY_END}, {'s', 'c', 'a', 't', KEY_F9}, 7, 0, "cat", false},
         SearchCase{"F10AfterReverseFailure", {}, {'r', 'h', 'e', 'r', 'e', KEY_F10}, 3, 2, "here", false},
+        SearchCase{"F9AtStartOfFileKeepsPattern", {}, {'s', 'z', 'e', 'r', 'o', KEY_F9}, 2, 0, "zero", false},
         SearchCase{"NotFoundRemovesBar", {}, {'s', 'q'}, 0, 0, "", true},
         SearchCase{"NotFoundKeepsLastMatch", {}, {'s', 'a', 'q'}, 3, 0, "a", true},
         SearchCase{"NotFoundThenDeleteFindsAgain",
