@@ -269,9 +269,6 @@ void TerminalConsole::begin() {
   }
   g_terminal = this;
   if (!screen_) {
-    std::setlocale(LC_CTYPE, "");
-    const char* cs = nl_langinfo(CODESET);
-    utf8_ = cs && std::strcmp(cs, "UTF-8") == 0;
     ensure_tty();
     if (tty_fd_ >= 0) {
       out_ = fdopen(dup(tty_fd_), "w");
@@ -711,6 +708,10 @@ void TerminalConsole::read_one_key() {
 void TerminalConsole::ensure_tty() {
   if (tty_fd_ >= 0 || tty_tried_) return;
   tty_tried_ = true;
+  // The terminal's character set is the locale's.
+  std::setlocale(LC_CTYPE, "");
+  const char* cs = nl_langinfo(CODESET);
+  utf8_ = cs && std::strcmp(cs, "UTF-8") == 0;
   tty_fd_ = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (tty_fd_ < 0 && isatty(0)) tty_fd_ = dup(0);
   if (tty_fd_ < 0) return;
