@@ -178,6 +178,13 @@ TEST_F(TerminalInTmux, DrawsTheGridAndDeliversPcKeys) {
   EXPECT_TRUE(wait_for([&] { return pane().find("enlarge") != std::string::npos; })) << pane();
   tmux("resize-window -t t -x 80 -y 25");
   EXPECT_TRUE(wait_for([&] { return pane().find("READY") != std::string::npos; })) << pane();
+  // A larger one shows the grid at the top left.
+  tmux("resize-window -t t -x 100 -y 30");
+  EXPECT_TRUE(wait_for([&] {
+    std::string p = pane();
+    return p.rfind("READY", 0) == 0 && p.find(std::string(70, ' ') + "lastrow..X") != std::string::npos;
+  })) << pane();
+  tmux("resize-window -t t -x 80 -y 25");
 
   send("q");
   ASSERT_TRUE(wait_for([&] { return !read_file(dir_ + "/done").empty(); }));
