@@ -183,6 +183,7 @@ TEST_F(Start, ModesReadTheirConfiguration) {
       {"a disc directory as the argument", "", {"DISC"}, 'D', "Disc"},
       {"an absolute disc directory", "DOCS", {"@DISC"}, 'D', "Disc"},
       {"given drive and file", "", {"f:", "F:\\other.cfg"}, 'F', "Other", true},
+      {"a directory already mapped keeps its letter", "DOCS", {"@DISC"}, 'F', "Disc", true},
       {"a file: no configuration", "DOCS", {"a.txt"}, 0, ""},
       {"a directory that is no disc is file mode", "", {"DOCS"}, 0, ""},
   };
