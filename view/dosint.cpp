@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +16,8 @@
 #include "host.h"
 #include "language.h"
 #include "rockridg.h"
-#include "startup_stubs.h"
+#include "kb.h"
+#include "utils.h"
 #include "view.h"
 
 namespace {
@@ -76,8 +76,7 @@ std::string search_pattern(const char* dir_path) {
 void build_array(lnklst* head, std::vector<void*>& ptrs) {
   ptrs.clear();
   for (lnklst* n = head; n; n = n->next) ptrs.push_back(n);
-  std::sort(ptrs.begin(), ptrs.end(),
-            [](void* a, void* b) { return dirfile_cmp(a, b) < 0; });
+  slct_sort(ptrs.data(), static_cast<int>(ptrs.size()), dirfile_cmp);
 }
 
 // Removes one entry found below a directory (a symbolic link is removed as
@@ -97,17 +96,6 @@ void remove_entry(const std::string& path, const host::FindEntry& e) {
 }
 
 void wait_enter() { get_char(); }
-
-// Groups the digits of a number by thousands with commas.
-std::string comma_text(long long num) {
-  if (num < 0) num = 0;
-  std::string digits = std::to_string(num), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -193,7 +181,8 @@ long avail_dspace(char target_drv) {
 }
 
 char* get_avail_dspace(char target_drv) {
-  std::string num = comma_text(avail_dspace(target_drv));
+  long space = avail_dspace(target_drv);
+  std::string num = comma_num(space < 0 ? 0 : space);
   char buf[128];
   snprintf(buf, sizeof buf, tr_fmt("%s Bytes"), num.c_str());
   dspace_buf = buf;

@@ -16,6 +16,8 @@
 #include "language.h"
 #include "rockridg.h"
 #include "startup_stubs.h"
+#include "stvwfile.h"
+#include "video.h"
 
 namespace {
 
