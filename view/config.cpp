@@ -205,7 +205,8 @@ void load_config(char drive, const char* arg_cfg) {
   fputs(tr("Loading config file...\n"), stdout);
   fflush(stdout);
 
-  FilePtr f = open_cfg(path);
+  // With the working directory on no drive there is no disc to read.
+  FilePtr f = config.cdrom_drive ? open_cfg(path) : nullptr;
   if (!f) {
     fprintf(stderr, tr_fmt("Can't find file %s\n"), path.c_str());
     end_program(-1);

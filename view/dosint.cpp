@@ -199,7 +199,10 @@ int find_file(const char* fname) {
 }
 
 char* find_files(const char* fname) {
-  if (!fname) return nullptr;
+  if (!fname) {
+    search_active = false;
+    return nullptr;
+  }
   host::FindEntry e;
   bool found;
   if (!search_active || strcasecmp(fname, cur_pattern.c_str()) != 0) {

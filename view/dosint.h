@@ -61,7 +61,8 @@ FILE_TYPES file_type(char* fullpath, const char* fname);
 // TRUE when a file or directory matches fname (wildcards allowed).
 int find_file(const char* fname);
 // Next normal file matching the pattern, as a full path in a static buffer;
-// null when there are no more.  Call again with the same pattern to go on.
+// null when there are no more.  Call again with the same pattern to go on;
+// a null pattern ends the walk, so the next call starts afresh.
 char* find_files(const char* fname);
 
 // Checks and trims a destination path typed by the user (80-character

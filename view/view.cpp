@@ -127,6 +127,7 @@ int run_files(const char* pattern) {
     end_program(-1);
   }
   video_init();
+  find_files(nullptr);
   while (const char* found = find_files(pattern)) {
     char name[PATH_BUF + 16];
     snprintf(name, sizeof name, "%s", found);
