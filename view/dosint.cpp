@@ -291,13 +291,17 @@ int makedir(const char* odir) {
 }
 
 void rm_files_fr(const char* dir) {
-  std::string pattern = std::string(dir) + "\\*.*";
+  // A drive root, a bare drive or an empty path would name a whole disk.
+  std::string base = dir ? dir : "";
+  while (base.size() > 3 && is_a_slash(base.back())) base.pop_back();
+  if (base.size() <= 3) return;
+  std::string pattern = base + "\\*.*";
   for (unsigned mask : {0x20u, 0x10u, 0x08u, 0x04u, 0x02u, 0x01u, 0u}) {
     host::DirSearch s;
     host::FindEntry e;
     for (bool found = s.first(pattern, mask, e); found; found = s.next(e)) {
       if (e.name == "." || e.name == "..") continue;
-      remove_entry(std::string(dir) + "\\" + e.name, e);
+      remove_entry(base + "\\" + e.name, e);
     }
   }
 }

@@ -72,7 +72,8 @@ int validate(char* dir_path);
 
 // Creates every missing directory of a full path; 0 on success.
 int makedir(const char* odir);
-// Removes everything below dir.
+// Removes everything below dir (never below a drive root: paths of three
+// characters or fewer are refused).
 void rm_files_fr(const char* dir);
 // Removes dir and then every parent that has become empty (not the root).
 void rm_dir(const char* dir);
