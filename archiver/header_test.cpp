@@ -30,7 +30,7 @@ struct Tmp {
     return b;
   }
   void put(const Bytes& b) {
-    std::fwrite(b.data(), 1, b.size(), fp);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), fp);
     std::rewind(fp);
   }
 };
