@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crc_local.h"
+#include "crc.h"
 #include "zq32.h"
 
 namespace {
