@@ -340,3 +340,15 @@ inline std::string decode_progress(
 }
 
 }  // namespace codec_test
+
+namespace codec_test {
+
+// Random bytes from a small alphabet: mostly literals, still compressible.
+inline Bytes small_alphabet_bytes(size_t n, uint32_t seed) {
+  std::mt19937 g(seed);
+  Bytes b(n);
+  for (auto& x : b) x = uint8_t("etaoinsr"[g() % 8]);
+  return b;
+}
+
+}  // namespace codec_test

@@ -306,3 +306,58 @@ TEST(Lzh5Decode, ProgressLines) {
 }
 
 }  // namespace
+
+#include "lzh5_internal.h"
+
+namespace {
+
+// Fibonacci frequencies over 18 symbols make a chain 17 deep; one step of
+// the adjustment ("17") moves the code back within 16 bits.
+TEST(Lzh5Encode, CodesDeeperThan16BitsAreCutBack) {
+  uint16_t freq[2 * 18 - 1] = {};
+  uint16_t a = 1, b = 1;
+  for (int i = 0; i < 18; i++) {
+    freq[i] = a;
+    uint16_t c = uint16_t(a + b);
+    a = b;
+    b = c;
+  }
+  uint8_t len[18];
+  uint16_t code[18];
+  testing::internal::CaptureStderr();
+  int root = lzh5_detail::make_tree(18, freq, len, code);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "17");
+  EXPECT_GE(root, 18);
+  // The four rarest get 16 bits, the fifth 14, then one bit less each.
+  const uint8_t expected[18] = {16, 16, 16, 16, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+  for (int i = 0; i < 18; i++) EXPECT_EQ(len[i], expected[i]) << "symbol " << i;
+  // Canonical codes: a prefix code, consecutive within a length.
+  EXPECT_EQ(code[17], 0);         // 0
+  EXPECT_EQ(code[16], 2);         // 10
+  EXPECT_EQ(code[0], 0xFFFC);     // the first of the four 16-bit codes
+  EXPECT_EQ(code[3], 0xFFFF);
+}
+
+TEST(Lzh5Encode, CodesOfFewSymbols) {
+  struct Case {
+    std::vector<uint16_t> freq;
+    int root;
+    std::vector<uint8_t> len;
+  } cases[] = {
+      {{0, 0, 0, 0}, 0, {0, 0, 0, 0}},
+      {{0, 0, 7, 0}, 2, {0, 0, 0, 0}},
+      {{3, 0, 0, 3}, 4, {1, 0, 0, 1}},
+      {{1, 1, 2, 4}, 6, {3, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> freq = c.freq;
+    freq.resize(2 * c.freq.size());
+    std::vector<uint8_t> len(c.freq.size());
+    std::vector<uint16_t> code(c.freq.size());
+    int root = lzh5_detail::make_tree(int(c.freq.size()), freq.data(), len.data(), code.data());
+    EXPECT_EQ(root, c.root);
+    EXPECT_EQ(len, c.len);
+  }
+}
+
+}  // namespace
