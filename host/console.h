@@ -21,8 +21,8 @@ constexpr int CON_COLS = 80;
 
 enum class CursorShape { Hidden, Underline, Block };
 
-// Thrown by the scripted console when a test's key script runs dry, and by
-// exit_prog-style calls made under a test (see ExitRequest).
+// Thrown by the scripted console when a test's key script runs dry, so a
+// test never blocks waiting for a key.
 struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("console key script ran dry") {}
 };
@@ -56,6 +56,16 @@ class Console {
 
   // Makes the terminal show the real screen (after a batch of writes).
   virtual void flush() = 0;
+
+  // Sounds the bell (the console's answer to character 7).
+  virtual void beep() = 0;
+
+  // Lends the terminal to a program run while full-screen mode is on: its
+  // output appears on the screen as on a text console, and it may read the
+  // keyboard.  resume() takes the terminal back; the next full repaint of
+  // the screen replaces what the program left.  No effect when not active.
+  virtual void suspend() {}
+  virtual void resume() {}
 };
 
 // The console in use.  Defaults to the terminal backend.
@@ -84,6 +94,10 @@ class ScriptedConsole : public Console {
   uint8_t char_at(int row, int col) const;
   // The whole screen as 25 lines of text, for test failure messages.
   std::string dump() const;
+  // How often the bell sounded, and how many write_cells calls reached the
+  // screen (a full-screen copy counts once).
+  int bells() const { return bells_; }
+  int writes() const { return writes_; }
 
   void begin() override;
   void end() override;
@@ -99,6 +113,7 @@ class ScriptedConsole : public Console {
   int read_key() override;
   bool key_waiting() override;
   void flush() override {}
+  void beep() override { ++bells_; }
 
  private:
   std::vector<uint16_t> cells_;
@@ -107,6 +122,8 @@ class ScriptedConsole : public Console {
   bool active_ = false;
   int row_ = 0, col_ = 0;
   CursorShape shape_ = CursorShape::Underline;
+  int bells_ = 0;
+  int writes_ = 0;
 };
 
 // ------------------------------------------------- the plain console
@@ -115,15 +132,23 @@ class ScriptedConsole : public Console {
 // key, key waiting, a line with echo.  Outside full-screen mode output goes
 // to standard output.
 
+// Writes text at the cursor of the given (active) console, with the plain
+// console's text attribute; used by backends for text written to standard
+// output in full-screen mode.
+void con_puts_on(Console& con, const std::string& text);
+
 void con_clear();                          // blank screen, cursor home
 void con_goto(int row, int col);           // 0-based
 void con_text_attr(uint8_t attr);
-void con_puts(const std::string& text);    // at the cursor, \n \r \b \t handled, scrolls
+// At the cursor: \n \r \b \t handled, \a sounds the bell, scrolls at the
+// bottom row.
+void con_puts(const std::string& text);
 void con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int con_getch();                           // raw key as Console::read_key
 bool con_kbhit();
-// Reads a line of at most max_len characters with echo and Backspace; Enter
-// ends it.  Returns the text without the Enter.
+// Reads a line of at most max_len characters with echo; Backspace or Left
+// removes the last one, Enter ends it, other extended keys and characters
+// beyond max_len are ignored.  Returns the text without the Enter.
 std::string con_gets(size_t max_len);
 
 // -------------------------------------------- decoding terminal keys

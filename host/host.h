@@ -165,6 +165,11 @@ int rename_path(const std::string& from, const std::string& to);
 // works); -1 when it cannot be told.
 int64_t free_space(const std::string& path);
 
+// Copies a file as the command processor's "copy" does: into the
+// directory when dest is one (keeping the name), otherwise to that name.
+// The modification time is kept.  0 or an errno value.
+int copy_file(const std::string& src, const std::string& dest);
+
 // fopen through the DOS path mapping (mode as for fopen).
 FILE* open_file(const std::string& path, const char* mode);
 
@@ -205,6 +210,12 @@ std::string shell_quote(const std::string& arg);
 // PATH in lower case; the remaining words are passed on as they stand.
 // Returns "" when no program can be found.
 std::string resolve_program(const std::string& program_with_args);
+
+// True when a command-line argument that begins with '/' is a host path
+// rather than a group of options: it holds a second '/' or names an
+// existing file or directory, and it is not made only of option letters
+// (so "/sa" is always options).  Arguments not beginning with '/' give false.
+bool slash_arg_is_path(const std::string& arg, const std::string& option_letters);
 
 // Runs one command line with /bin/sh -c and waits.  Returns the exit
 // status, or -1 when the command processor could not be started.

@@ -1,0 +1,305 @@
+// The extract (X, E) and test (T) commands.
+#include "extract.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "codec_local.h"
+#include "fcopy.h"
+#include "filewalk.h"
+#include "header.h"
+#include "host.h"
+#include "list.h"
+#include "prompts.h"
+#include "zq32.h"
+
+namespace {
+
+// Longest output name (a 260-byte buffer with its terminator).
+constexpr size_t OUTPUT_NAME_MAX = 259;
+
+bool has_parent_component(const std::string& path) {
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+host::DosDateTime stamp_of(const member_header& h) {
+  host::DosDateTime dt;
+  dt.date = uint16_t(h.stamp >> 16);
+  dt.time = uint16_t(h.stamp & 0xFFFF);
+  return dt;
+}
+
+// Refuses a name that would be written outside the target; prints the line.
+bool refuse_name(archive_job& job, const std::string& out_name, const std::string& part) {
+  const char* why = nullptr;
+  if (has_parent_component(part)) why = "name leads outside the target directory";
+  else if (out_name.size() > OUTPUT_NAME_MAX) why = error_text(ENAMETOOLONG);
+  if (!why) return false;
+  std::printf("%s not restored: %s\n", out_name.c_str(), why);
+  job.damaged = true;
+  return true;
+}
+
+enum class Decoded { ok, crc_error, write_error, unknown };
+
+// Decodes the member in hand into `out`.
+Decoded decode_member(archive_job& job, FILE* out, uint16_t& crc) {
+  member_header& h = *job.cur_hdr;
+  if (method_is(h, "-lh1-") || method_is(h, "-lh5-") || method_is(h, "-lh4-")) {
+    // The decoders show their progress on the member's line.
+    DecodeResult r = method_is(h, "-lh1-")
+                         ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout)
+                         : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout);
+    crc = r.crc;
+    if (r.write_error) return Decoded::write_error;
+    return r.damaged || r.crc != h.crc ? Decoded::crc_error : Decoded::ok;
+  }
+  if (method_is(h, "-lh0-")) {
+    // A stored member holds its original bytes; never copy past its data.
+    uint32_t n = h.orig_size <= h.packed_size ? h.orig_size : h.packed_size;
+    errno = 0;
+    int ok = fcopy_bytes(out, job.arc_fp, n, &crc);
+    if (!ok && std::ferror(out)) return Decoded::write_error;
+    return n != h.orig_size || crc != h.crc ? Decoded::crc_error : Decoded::ok;
+  }
+  return Decoded::unknown;
+}
+
+// Reports an output that could not be opened; the extract_member result.
+int not_restored(archive_job& job, const std::string& name) {
+  std::printf("%s not restored", name.c_str());
+  if (job.error) {
+    std::printf(": %s\n", error_text(job.error));
+    job.damaged = true;
+    return 0;
+  }
+  std::printf(".\n");
+  return 1;
+}
+
+// Unknown method: ask "Continue" (default no); yes goes on with the next member.
+int unknown_method(archive_job& job, FILE* out) {
+  if (job.prompt && ask_yes_no("Continue", 0)) {
+    job.error = 1;
+    job.damaged = true;
+    if (out) std::fclose(out);
+    return 1;
+  }
+  if (out) std::fclose(out);
+  std::fflush(stdout);
+  std::exit(3);
+}
+
+int64_t file_size(FILE* fp) {
+  struct stat st;
+  if (fstat(fileno(fp), &st) != 0) return -1;
+  return st.st_size;
+}
+
+}  // namespace
+
+int extract_dir_member(archive_job& job, const std::string& out_name) {
+  if (job.skip_empty_dirs) return 1;
+  std::string name = to_slash(out_name);
+  member_header& h = *job.cur_hdr;
+  if (h.orig_size == 0) {
+    if (job.test_only) return 1;
+    std::string path = name;
+    if (make_path(path)) std::printf("md %s\n", path.c_str());
+    int rc = host::set_file_datetime(path, stamp_of(h));
+    if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
+    return 1;
+  }
+  // The data holds the directory's extended attributes.
+  FILE* out = job.test_only ? host::open_file("NUL", "wb") : open_output(job, "eadir.tmp", h.orig_size);
+  if (!out) {
+    if (job.test_only) job.error = errno;
+    return not_restored(job, name);
+  }
+  if (job.test_only) {
+    print_member_line(job, 0);
+    std::printf(" %s\n", name.c_str());
+  }
+  uint16_t crc = 0;
+  Decoded d = decode_member(job, out, crc);
+  if (d == Decoded::unknown) {
+    std::printf("\n\x07Unknown stowage '%.5s'. ", h.method);
+    if (unknown_method(job, out)) {
+      host::remove_file("eadir.tmp");
+      return 1;
+    }
+  }
+  if (d == Decoded::crc_error) {
+    std::printf("\x07\nCRC Error");
+    job.damaged = true;
+  }
+  if (d == Decoded::write_error) job.damaged = true;
+  std::fflush(out);
+  std::fclose(out);
+  if (!job.test_only) {
+    std::string path = name;
+    make_path(path);
+    int rc = host::set_file_datetime(path, stamp_of(h));
+    if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
+    host::remove_file("eadir.tmp");
+  }
+  return 1;
+}
+
+int extract_member(archive_job& job, int print) {
+  member_header& h = *job.cur_hdr;
+  std::string part = job.subdirs ? strip_root(h.name) : base_name(h.name);
+  std::string out_name = job.target_dir + part;
+  bool ea_member = !h.ea_owner.empty();
+  if (ea_member && !job.test_only) out_name = "eafile.tmp";
+  else if (!job.test_only && refuse_name(job, out_name, part)) return 1;
+
+  if (is_dir_member(h)) return extract_dir_member(job, out_name);
+
+  FILE* out;
+  if (job.test_only) {
+    errno = 0;
+    out = host::open_file("NUL", "wb");
+    if (!out) job.error = errno ? errno : ENOENT;
+  } else {
+    out = open_output(job, out_name, h.orig_size);
+  }
+  if (!out) return not_restored(job, out_name);
+  std::setvbuf(out, nullptr, _IOFBF, 512);
+
+  if (print) {
+    print_member_line(job, 0);
+    std::printf(" %s", out_name.c_str());
+  }
+  uint16_t crc = 0;
+  Decoded d = decode_member(job, out, crc);
+  if (d == Decoded::unknown) {
+    std::printf("\x07\nUnknown stowage '%.5s'. ", h.method);
+    return unknown_method(job, out);
+  }
+  if (d == Decoded::crc_error) {
+    std::printf("\x07" "CRC Error");
+    job.damaged = true;
+  }
+  int write_failed = d == Decoded::write_error || std::fflush(out) != 0;
+  int write_errno = errno ? errno : EIO;
+  std::fclose(out);
+  if (write_failed) {
+    job.error = write_errno;
+    job.damaged = true;
+    std::printf("\n%s not restored: %s\n", out_name.c_str(), error_text(job.error));
+    return 0;
+  }
+  if (!job.test_only) {
+    int rc = host::set_file_datetime(out_name, stamp_of(h));
+    if (rc) std::printf("Couldn't stamp date/time!.rc=%04x", unsigned(rc));
+    if (job.keep_attr) {
+      rc = host::set_attributes(out_name, h.attr);
+      if (rc) std::printf("Couldn't set file attribute. rc=%04x", unsigned(rc));
+    }
+  }
+  if (print) std::printf("\n");
+  return 1;
+}
+
+int extract_archive(search_handle& entry, archive_job& job) {
+  job.count = 0;
+  job.total_orig = 0;
+  job.total_packed = 0;
+  job.archive = entry.path;
+  errno = 0;
+  FILE* fp = host::open_file(entry.path, "rb");
+  if (!fp) {
+    std::printf("Couldn't open %s\n", entry.path.c_str());
+    job.error = errno;
+    return 0;
+  }
+  std::setvbuf(fp, nullptr, _IOFBF, 512);
+  job.arc_fp = fp;
+  std::printf("Extracting archive: %s\n", entry.path.c_str());
+  job.start_pos = find_archive_start(fp);
+  if (job.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
+  print_list_heading(0);
+
+  int64_t size = file_size(fp);
+  int64_t next = job.start_pos;
+  int stop = 0;
+  while (stop == 0) {
+    std::fseek(fp, long(next), SEEK_SET);
+    member_header* h = read_member_header(job, fp);
+    if (!h) {
+      stop = job.error;
+      break;
+    }
+    job.cur_hdr = h;
+    next += int64_t(h->span());
+    if (!h->ea_owner.empty() && !job.ignore_eas && !job.test_only) continue;
+    for (const auto& spec : job.specs) {
+      if (stop) break;
+      if (!name_matches(h->name, spec)) continue;
+      // A member whose data runs past the end of the file is damaged.
+      if (size >= 0 && next > size) {
+        std::printf("%s not restored: %s\n", h->name.c_str(), "data runs past the end of the archive");
+        job.damaged = true;
+        stop = 255;
+        break;
+      }
+      std::fseek(fp, long(next - int64_t(h->packed_size)), SEEK_SET);
+      if (!extract_member(job, 1)) stop = job.error ? job.error : 1;
+    }
+  }
+  std::fclose(fp);
+  job.arc_fp = nullptr;
+  job.cur_hdr = nullptr;
+  print_totals(job);
+  return stop == 0 ? 1 : 0;
+}
+
+int cmd_extract(archive_job& job) {
+  job.target_dir.clear();
+  char saved_drive = host::current_drive();
+  std::string saved_dir = host::current_dos_dir();
+  if (!job.specs.empty() && host::set_current_dir(job.specs[0])) {
+    const std::string& spec = job.specs[0];
+    if (spec.size() >= 2 && spec[1] == ':') host::set_current_drive(spec[0]);
+    job.target_dir = host::current_dos_dir();
+    if (job.target_dir.empty() || job.target_dir.back() != '\\') job.target_dir += '\\';
+    if (saved_drive) host::set_current_drive(saved_drive);
+    host::set_current_dir(saved_dir);
+    std::printf("Extracting to %s\n", job.target_dir.c_str());
+    job.specs.erase(job.specs.begin());
+    if (job.specs.empty()) job.specs.push_back("*");
+  }
+  const std::string pattern = job.archive;
+  bool any = false;
+  int walked = walk_spec(job.archive, WALK_FILES,
+                         [&any](search_handle& e, archive_job& j) {
+                           any = true;
+                           return extract_archive(e, j);
+                         },
+                         job);
+  job.target_dir.clear();
+  job.ea_buffer.clear();
+  job.ea_buffer.shrink_to_fit();
+  if (walked && !any) {
+    std::printf("%s not found.\n", pattern.c_str());
+    return 1;
+  }
+  if (!walked || job.count == 0 || job.damaged) return 1;
+  return 0;
+}
+
+int cmd_test(archive_job& job) {
+  job.test_only = true;
+  return cmd_extract(job);
+}

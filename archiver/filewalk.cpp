@@ -1,0 +1,163 @@
+// Directory walks over archive patterns and file specifications, and the
+// test whether a stored member is meant by a file specification.
+#include "filewalk.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "header.h"
+#include "zq32.h"
+
+namespace {
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool has_drive(const std::string& s) {
+  return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]));
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  char last = dir.back();
+  if (last == '\\' || last == '/' || last == ':') return dir + name;
+  return dir + "/" + name;
+}
+
+int find_first(search_handle& h, const std::string& text, unsigned attrib) {
+  if (h.check != 'D') {
+    std::printf("findfirst(): Invalid dir handle\n");
+    return 0;
+  }
+  host::FindEntry e;
+  if (!h.search.first(text, attrib, e)) return 0;
+  h.name = e.name;
+  h.attrib = e.attrib;
+  h.size = e.size;
+  h.written = e.written;
+  h.ea_size = e.ea_size;
+  return 1;
+}
+
+int find_next(search_handle& h) {
+  host::FindEntry e;
+  if (h.check != 'D' || !h.search.next(e)) return 0;
+  h.name = e.name;
+  h.attrib = e.attrib;
+  h.size = e.size;
+  h.written = e.written;
+  h.ea_size = e.ea_size;
+  return 1;
+}
+
+void close_search(search_handle& h) {
+  if (h.check != 'D') {
+    std::printf("Closedir(): Invalid dir handle\n");
+    return;
+  }
+  h.check = 0;
+}
+
+}  // namespace
+
+// Directory parts are compared from the end, ignoring case; the file-name
+// parts as a wildcard pattern.
+int name_matches(const std::string& member, const std::string& spec) {
+  std::string m = to_slash(member);
+  std::string s = to_slash(spec);
+  std::string mname = base_name(m);
+  std::string sname = base_name(s);
+  if (!host::wild_match(sname, mname)) return 0;
+  std::string mdir = upper(dir_part(m));
+  std::string sdir = upper(dir_part(s));
+  if (has_drive(mdir)) mdir = mdir.substr(2);
+  if (has_drive(sdir)) sdir = sdir.substr(2);
+  if (sdir.size() > mdir.size()) return 0;
+  return mdir.compare(mdir.size() - sdir.size(), sdir.size(), sdir) == 0 ? 1 : 0;
+}
+
+int split_spec(const std::string& spec, std::string& dir, std::string& pattern) {
+  std::string s = to_slash(spec);
+  if (has_drive(s)) {
+    if (!host::set_current_drive(s[0])) return 0;
+    s = s.substr(2);
+  }
+  if (s.empty()) {
+    dir = ".";
+    pattern = "*";
+    return 1;
+  }
+  bool wild = s.find_first_of("*?") != std::string::npos;
+  std::string probe = has_drive(spec) ? spec.substr(0, 2) + s : s;
+  if (!wild && host::is_directory(probe)) {
+    dir = s;
+    pattern = "*";
+  } else {
+    auto slash = s.rfind('/');
+    if (slash != std::string::npos) {
+      dir = s.substr(0, slash + 1);
+      pattern = s.substr(slash + 1);
+    } else {
+      dir = ".";
+      pattern = s;
+    }
+  }
+  if (dir != "/" && dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (pattern.empty()) pattern = "*";
+  if (has_drive(spec)) dir = spec.substr(0, 2) + (dir == "." ? "" : dir);
+  return 1;
+}
+
+int walk_dir(const std::string& dir, const std::string& pattern, unsigned attrib,
+             const walk_callback& callback, archive_job& job) {
+  search_handle h;
+  h.check = 'D';
+  int result = 1;
+  if (find_first(h, join(dir, pattern), attrib)) {
+    do {
+      h.path = join(dir, h.name);
+      if (!callback(h, job)) {
+        result = 0;
+        break;
+      }
+    } while (find_next(h));
+  }
+  close_search(h);
+  return result;
+}
+
+int walk_tree(const std::string& dir, const std::string& pattern, unsigned attrib,
+              const walk_callback& file_callback, archive_job& file_job,
+              const walk_callback& dir_callback, archive_job& dir_job) {
+  if (file_callback && !walk_dir(dir, pattern, attrib, file_callback, file_job)) return 0;
+  search_handle h;
+  h.check = 'D';
+  std::vector<std::string> subdirs;
+  if (find_first(h, join(dir, "*"), attrib | host::ATTR_DIRECTORY)) {
+    do {
+      if ((h.attrib & host::ATTR_DIRECTORY) && !h.name.empty() && h.name[0] != '.')
+        subdirs.push_back(h.name);
+    } while (find_next(h));
+  }
+  close_search(h);
+  for (const auto& name : subdirs) {
+    search_handle entry;
+    entry.check = 'D';
+    entry.name = name;
+    entry.path = join(dir, name);
+    entry.attrib = host::ATTR_DIRECTORY;
+    if (dir_callback && !dir_callback(entry, dir_job)) return 0;
+    if (!walk_tree(entry.path, pattern, attrib, file_callback, file_job, dir_callback, dir_job))
+      return 0;
+  }
+  return 1;
+}
+
+int walk_spec(const std::string& spec, unsigned attrib, const walk_callback& callback,
+              archive_job& job) {
+  std::string dir, pattern;
+  if (!split_spec(spec, dir, pattern)) return 0;
+  return walk_dir(dir, pattern, attrib, callback, job);
+}

@@ -1,0 +1,21 @@
+// Yes/no questions on the error output, and the opener of extracted files.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct archive_job;
+
+// Asks "<question>  [Y/n]? " (default yes) or "  [y/N]? "; 1 yes, 0 no.
+// End of input gives the default.
+int ask_yes_no(const char* question, int default_yes);
+
+// Opens an output file for an extracted member (asking before it overwrites,
+// creating missing directories with /s).  nullptr when not opened: job.error
+// then holds the system error, or 0 when the user declined.
+FILE* open_output(archive_job& job, const std::string& name, uint32_t orig_size);
+
+// Creates a directory with all missing parents; 1 when it exists afterwards.
+// Backslashes in `path` become slashes and one trailing slash is removed.
+int make_path(std::string& path);

@@ -1,0 +1,285 @@
+// zq32's front end: command line, command table, banner and help, the exit
+// routine of the add and move commands, error texts and allocation.
+#include "zq32.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "add.h"
+#include "delete.h"
+#include "extract.h"
+#include "host.h"
+#include "list.h"
+#include "prompts.h"
+
+const command_entry command_table[] = {
+    {'A', cmd_add},  {'L', cmd_list}, {'X', cmd_extract},      {'E', cmd_extract},
+    {'T', cmd_test}, {'V', cmd_list_verbose}, {'M', cmd_move}, {'D', cmd_delete},
+    {0, nullptr},
+};
+
+namespace {
+
+constexpr const char OPTION_LETTERS[] = "vasiocemh?";
+
+std::string abort_name;  // file abort_cleanup removes, "" for none
+
+const char* const banner_lines[21] = {
+    " Zq2       (Compress files)",
+    "                                 Version 2.22 (32-bit)",
+    " Usage:    ZQ <cmd> <archive> [file1 file2 ...] [options] ",
+    " Purpose:  Collect and compress files.                    ",
+    " Commands: A - Add files to archive.                      ",
+    "           M - Move files to archive (erases files).      ",
+    "           L - List files in archive.                     ",
+    "           X - Extract files from archive.                ",
+    "           T - Test - Extract files to NUL.               ",
+    "           D - Delete files from archive.                 ",
+    " Options (may appear anywhere on the command line):       ",
+    "          /v - verbose                       (L command)  ",
+    "          /a - maintain file attributes.     (A, M or X)  ",
+    "          /s - collect/extract subdirs.      (A, M or X)  ",
+    "          /o - no prompts.                   (L or X)     ",
+    "               (When used with X, /o will overwrite       ",
+    "               existing files without prompting)          ",
+    "          /i - ignore EAs.                   (A, M or X)  ",
+    " |        /e - save/rest empty dirs & dir EAs(A, M or X)  ",
+    "          /m - store modified files only     (A or M)     ",
+    "          /h - additional information.                    ",
+};
+
+const char* const help_page1[] = {
+    "Examples:",
+    "",
+    "1)  ZQ2 A PROGRAMS \\usr\\*.c D:\\*.h /s",
+    "",
+    "    Collect all *.c files from \\usr (and children of \\usr), as well",
+    "    as all of the *.h files from every directory on drive D:.",
+    "",
+    "2)  ZQ2 X PROG*",
+    "",
+    "    Extract all archives matching prog*.lzh into the current dir.",
+    "    Any path information in the archives will be ignored.",
+    "",
+    "3) ZQ2 X PROG* e:\\home *.c",
+    "",
+    "    As in 2, but extract files into E:\\HOME (dir must exist). Only",
+    "    extract files matching *.c.",
+    "",
+    nullptr,
+};
+
+const char* const help_page2[] = {
+    "4) ZQ2 X PROG* e:\\home *.c /s",
+    "",
+    "    As in 3, but path information WILL be kept. Directories will be",
+    "    created off of e:\\home as needed.",
+    "",
+    "5) ZQ2 X PROG* e:\\home src\\*.c /s",
+    "",
+    "   As in 4, but only files that were collected from a src\\",
+    "   subdirectory will be extracted.",
+    "   ie:",
+    "",
+    "   In LZH file             Extracted to",
+    "   -----------             -------------",
+    "   read.c                  NOT extracted.",
+    "   work\\test.c             NOT extracted.",
+    "   work\\src\\swell.c        e:\\home\\work\\src\\swell.c",
+    "   buggy\\work\\src\\turbo.c  e:\\home\\buggy\\work\\src\\turbo.c",
+    "",
+    nullptr,
+};
+
+const char* const help_page3[] = {
+    "Archive format:",
+    "",
+    "    ZQ2 reads and writes archives in the LZH format (\".lzh\" files),",
+    "    header levels 0 and 1. It stores with -lh5- (or -lh1- with /c, or",
+    "    -lh0- when packing does not help) and extracts -lh0-, -lh1-, -lh4-",
+    "    and -lh5- members, so archives can be exchanged with other LZH",
+    "    programs. A self-extracting archive is read like a plain one.",
+    "",
+    nullptr,
+};
+
+// A code page 437 character of the banner frame, as UTF-8 in a UTF-8 locale.
+void put_cp437(unsigned char c, bool utf8) {
+  if (utf8)
+    std::fputs(host::cp437_utf8(c), stdout);
+  else
+    std::putchar(c);
+}
+
+void print_page(const char* const* lines) {
+  for (; *lines; lines++) std::printf("%s\n", *lines);
+}
+
+bool is_option_letter(char c) {
+  return std::strchr(OPTION_LETTERS, std::tolower(static_cast<unsigned char>(c))) != nullptr &&
+         c != 0;
+}
+
+}  // namespace
+
+void show_banner() {
+  bool utf8 = host::locale_is_utf8();
+  put_cp437(0xDB, utf8);
+  for (int i = 0; i < 58; i++) put_cp437(0xDF, utf8);
+  put_cp437(0xDB, utf8);
+  std::putchar('\n');
+  for (const char* text : banner_lines) {
+    put_cp437(0xDB, utf8);
+    std::printf("%-58.58s", text);
+    put_cp437(0xDB, utf8);
+    std::putchar('\n');
+  }
+  put_cp437(0xDB, utf8);
+  for (int i = 0; i < 58; i++) put_cp437(0xDC, utf8);
+  put_cp437(0xDB, utf8);
+  std::fflush(stdout);
+}
+
+void show_help() {
+  show_banner();
+  const char* const* pages[] = {help_page1, help_page2, help_page3};
+  for (const char* const* page : pages) {
+    if (!ask_yes_no("More", 1)) break;
+    print_page(page);
+  }
+  std::fflush(stdout);
+}
+
+bool is_option_argument(const std::string& arg) {
+  if (arg.empty()) return false;
+  if (arg[0] == '-') return true;
+  if (arg[0] != '/') return false;
+  bool only_letters = true;
+  for (size_t i = 1; i < arg.size(); i++)
+    if (!is_option_letter(arg[i])) only_letters = false;
+  if (only_letters) return true;
+  if (arg.find('/', 1) != std::string::npos) return false;
+  return !host::exists(arg);
+}
+
+int parse_command_line(int& argc, char** argv, archive_job& job, char& command) {
+  job = archive_job{};
+  job.prompt = 1;
+  job.skip_empty_dirs = true;
+
+  int i = 1;
+  while (i < argc) {
+    std::string arg = argv[i];
+    if (!is_option_argument(arg)) {
+      i++;
+      continue;
+    }
+    for (size_t k = 1; k < arg.size(); k++) {
+      switch (std::tolower(static_cast<unsigned char>(arg[k]))) {
+        case 'v': job.verbose = 1; break;
+        case 'a': job.keep_attr = true; break;
+        case 's': job.subdirs = true; break;
+        case 'i': job.ignore_eas = true; break;
+        case 'o': job.prompt = 0; break;
+        case 'c': job.old_method = true; break;
+        case 'e': job.skip_empty_dirs = false; break;
+        case 'm': job.modified_only = true; break;
+        case 'h':
+        case '?':
+          show_help();
+          return 0;
+        default:
+          std::printf("Unknown option '%s'\n", arg.c_str());
+          return 1;
+      }
+    }
+    for (int k = i; k < argc; k++) argv[k] = argv[k + 1];
+    argc--;
+  }
+
+  if (argc < 2) {
+    std::printf("Too few arguments. Enter NO arguments to get help\n");
+    return 1;
+  }
+  std::string first = argv[1];
+  std::vector<std::string> rest;
+  if (first.size() > 1) {
+    command = 'L';
+    job.archive = first;
+    for (int k = 2; k < argc; k++) rest.push_back(argv[k]);
+  } else {
+    command = char(std::toupper(static_cast<unsigned char>(first[0])));
+    bool known = false;
+    for (const command_entry* e = command_table; e->letter; e++)
+      if (e->letter == command) known = true;
+    if (!known || first.empty()) {
+      std::printf("Unknown command '%s'\n", first.c_str());
+      return 1;
+    }
+    if (argc < 3) {
+      std::printf("Too few arguments. Enter NO arguments to get help\n");
+      return 1;
+    }
+    job.archive = argv[2];
+    for (int k = 3; k < argc; k++) rest.push_back(argv[k]);
+  }
+
+  for (auto& c : job.archive)
+    if (c == '\\') c = '/';
+  auto slash = job.archive.rfind('/');
+  std::string last = slash == std::string::npos ? job.archive : job.archive.substr(slash + 1);
+  if (last.find('.') == std::string::npos) job.archive += ".Lzh";
+
+  for (auto& spec : rest) {
+    for (auto& c : spec)
+      if (c == '\\') c = '/';
+    job.specs.push_back(spec);
+  }
+  if (job.specs.empty() && command != 'D') job.specs.push_back("*");
+  return PARSE_OK;
+}
+
+int run_command(archive_job& job, char command) {
+  for (const command_entry* e = command_table; e->letter; e++)
+    if (e->letter == command) return e->handler(job);
+  return 1;
+}
+
+const char* error_text(int error) {
+  if (error < 0 || strerrorname_np(error) == nullptr) return std::strerror(0);
+  return std::strerror(error);
+}
+
+void report_error(int error) {
+  if (error == 0) return;
+  std::fflush(stdout);
+  errno = error;
+  std::fprintf(stderr, "%s\n", error_text(error));
+}
+
+void set_abort_file(const std::string& name) { abort_name = name; }
+const std::string& abort_file() { return abort_name; }
+
+void abort_cleanup() {
+  if (abort_name.empty()) return;
+  std::printf("\n*Abort*\n");
+  std::printf("Removing '%s'\n", abort_name.c_str());
+  std::fflush(stdout);
+  host::remove_file(abort_name);
+  host::remove_file("eadir.tmp");
+  host::remove_file("eafile.tmp");
+  abort_name.clear();
+}
+
+void* zq_alloc(size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) {
+    std::printf("\nOut of memory.  %u bytes requested\n", unsigned(size));
+    std::fflush(stdout);
+    std::exit(3);
+  }
+  return p;
+}

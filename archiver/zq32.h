@@ -1,0 +1,88 @@
+// zq32's front end: the parsed command line of one run (archive_job), the
+// command table, the banner and help, the exit routine and the shared
+// allocate-or-exit routine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct member_header;
+
+// The parsed command line and the command state of one run.
+struct archive_job {
+  std::string archive;              // archive name or pattern, slash-separated
+  std::vector<std::string> specs;   // file specifications, slash-separated
+  FILE* arc_fp = nullptr;           // archive stream of the command in hand
+  member_header* cur_hdr = nullptr; // header of the member in hand
+  int verbose = 0;                  // /v or V; the add command adds 1
+  int prompt = 1;                   // 0 with /o
+  bool subdirs = false;             // /s
+  bool keep_attr = false;           // /a
+  bool move = false;                // command M
+  bool test_only = false;           // command T
+  bool modified_only = false;       // /m
+  bool skip_empty_dirs = true;      // cleared by /e
+  std::string target_dir;           // extract target ("" = none), ends in '\'
+  int error = 0;                    // system error number reported at exit
+  unsigned count = 0;               // members listed, added or extracted
+  uint32_t total_orig = 0;
+  uint32_t total_packed = 0;
+  bool ignore_eas = false;          // /i
+  bool old_method = false;          // /c: store with -lh1-
+  int open_error = 0;               // last file that could not be opened for adding
+  bool ea_member = false;           // writing an extended-attribute member
+  std::vector<unsigned char> ea_buffer;  // extended-attribute work buffer
+  std::string ea_owner;             // file whose extended attributes are stored
+  FILE* batch_fp = nullptr;         // "Apply-Ea.Cmd" being written
+  int32_t start_pos = 0;            // offset of the first member header
+
+  // Set by extract/test when a member failed its CRC, could not be decoded or
+  // was not restored for a system reason: the command then fails.
+  bool damaged = false;
+};
+
+using command_handler = int (*)(archive_job&);
+
+struct command_entry {
+  char letter;
+  command_handler handler;
+};
+
+// (letter, handler) pairs in lookup order, ended by a zero letter.
+extern const command_entry command_table[];
+
+// What parse_command_line found.
+enum : int { PARSE_OK = -1 };
+
+// Fills `job` from the arguments and sets `command` to the upper-case command
+// letter.  Option arguments are removed from argv in place (argc shrinks,
+// argv stays null-terminated).  Returns PARSE_OK, or the exit code the program
+// must end with (after the message, the banner or the help was printed).
+int parse_command_line(int& argc, char** argv, archive_job& job, char& command);
+
+// True when an argument beginning with '/' or '-' is an option group rather
+// than a host path (see the README of host/ for the rule).
+bool is_option_argument(const std::string& arg);
+
+void show_banner();
+void show_help();
+
+// Runs the handler of the command letter; the exit code.
+int run_command(archive_job& job, char command);
+
+// Prints the system description of a recorded error number on the error
+// output (start-up step 4).  Unknown numbers print the text of error 0.
+void report_error(int error);
+const char* error_text(int error);
+
+// The exit routine of the add and move commands: removes the file recorded
+// with set_abort_file (and the work files) when the run is cut short.
+void abort_cleanup();
+void set_abort_file(const std::string& name);  // "" clears the record
+const std::string& abort_file();
+
+// Allocate-or-exit: "\nOut of memory.  %u bytes requested\n", exit code 3.
+void* zq_alloc(size_t size);

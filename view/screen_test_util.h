@@ -1,0 +1,79 @@
+// Helpers for tests of screens: a fixture that puts a scripted console in
+// place of the terminal (keys come from a script, the 80x25 cells can be
+// read back) and starts full-screen mode.
+//
+// Rows are numbered 1..25 and columns 0..79 here, as pstring takes them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "datadef.h"
+#include "kb.h"
+#include "video.h"
+
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto c = std::make_unique<host::ScriptedConsole>();
+    con_ = c.get();
+    old_ = host::set_console(std::move(c));
+    char_hold = 0;
+    overwrite = FALSE;
+    kb_buffer_flush();
+    host::con_text_attr(0x07);
+    video_init();
+  }
+  void TearDown() override {
+    video_done();
+    host::set_console(std::move(old_));
+  }
+
+  // Keys for the screen under test: characters 1..255 or scan code * 256.
+  void keys(const std::vector<int>& k) { con_->push_keys(k); }
+  // Characters typed, one key each.
+  void type(const std::string& text) { con_->push_text(text); }
+
+  // Text of a row of the real screen (80 characters, code page 437 bytes).
+  std::string row(int r) const { return con_->row_text(r - 1); }
+  // The same without the blanks at its end.
+  std::string row_trim(int r) const {
+    std::string s = row(r);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+  // Columns [col, col + len) of a row.
+  std::string text_at(int r, int col, int len) const { return row(r).substr(col, len); }
+  uint8_t attr(int r, int col) const { return con_->attr_at(r - 1, col); }
+  uint8_t ch(int r, int col) const { return con_->char_at(r - 1, col); }
+  // True when every cell of columns [col, col + len) of row r has the attribute.
+  bool attr_run(int r, int col, int len, uint8_t a) const {
+    for (int c = col; c < col + len; ++c)
+      if (attr(r, c) != a) return false;
+    return true;
+  }
+  // Column where text starts on row r, or -1.
+  int find(int r, const std::string& text) const {
+    auto p = row(r).find(text);
+    return p == std::string::npos ? -1 : static_cast<int>(p);
+  }
+  // Row (1..25) holding text, or 0.
+  int find_row(const std::string& text) const {
+    for (int r = 1; r <= 25; ++r)
+      if (find(r, text) >= 0) return r;
+    return 0;
+  }
+  // The whole screen, for failure messages: EXPECT_...(...) << screen();
+  std::string screen() const { return con_->dump(); }
+  size_t keys_left() const { return con_->keys_left(); }
+  int bells() const { return con_->bells(); }
+  host::ScriptedConsole& con() { return *con_; }
+
+ private:
+  host::ScriptedConsole* con_ = nullptr;
+  std::unique_ptr<host::Console> old_;
+};

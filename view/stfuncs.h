@@ -1,0 +1,4 @@
+// Prototypes of the screens.
+#pragma once
+
+#include "stvwfile.h"

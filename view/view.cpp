@@ -1,0 +1,204 @@
+// discview's entry: help, translation options, the start-up modes and the
+// ways the program ends.
+#include "view.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "config.h"
+#include "dosint.h"
+#include "host.h"
+#include "language.h"
+#include "rockridg.h"
+#include "startup_stubs.h"
+
+namespace {
+
+constexpr double VERSION = 2.32;
+const char usage_text[] = "Usage: view [/l<lang file>] [<drive>: [<config file>] | <filename>]";
+const char dirs_txt[] = "dirs.txt";
+const char root_index[] = "00_index.txt";
+constexpr size_t PATH_BUF = 80;
+
+bool exit_throws = false;
+
+// The conversions of a printf format ("%-5s" -> "s"), with "%%" left out.
+std::string conversions(const char* fmt) {
+  std::string out;
+  for (const char* p = fmt; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p && !isalpha(static_cast<unsigned char>(*p))) {
+      if (*p == '*') out += '*';
+      ++p;
+    }
+    while (*p && strchr("hlLqjzt", *p)) out += *p++;
+    if (!*p) {
+      out += '?';  // an unfinished conversion
+      break;
+    }
+    out += *p;
+    out += ' ';
+  }
+  return out;
+}
+
+// A disc directory: holds the configuration, the directory list or the root
+// index.
+bool is_disc_dir(const std::string& host_dir) {
+  for (const char* f : {"cdrom.cfg", "dirs.txt", "00_index.txt"})
+    if (host::exists(host_dir + "/" + f)) return true;
+  return false;
+}
+
+// A command-line argument naming a host directory that holds a disc.
+bool host_disc_dir(const char* arg, std::string& abs_dir) {
+  if (!arg || !*arg || strchr(arg, ':')) return false;
+  std::error_code ec;
+  std::filesystem::path p(arg);
+  if (!std::filesystem::is_directory(p, ec)) return false;
+  p = std::filesystem::canonical(p, ec);
+  if (ec) return false;
+  abs_dir = p.string();
+  return is_disc_dir(abs_dir);
+}
+
+// Started inside a disc directory that is not a drive root yet: it becomes
+// the next free drive, and with it the current drive.
+void map_working_disc() {
+  char cur = host::current_drive();
+  if (cur && host::current_dir(cur).empty()) return;
+  std::error_code ec;
+  std::string cwd = std::filesystem::current_path(ec).string();
+  if (ec || !is_disc_dir(cwd)) return;
+  host::map_first_free(cwd);
+}
+
+void print_usage(FILE* out) { fprintf(out, "%s\n", tr(usage_text)); }
+
+std::string disc_file(char drive, const char* name) {
+  char buf[PATH_BUF];
+  snprintf(buf, sizeof buf, "%c:\\%s", drive, name);
+  return buf;
+}
+
+int run_disc(bool current_drive_mode) {
+  std::string title = std::string(config.DISC_TITLE) + " Directories";
+  std::string path = disc_file(config.cdrom_drive, tr(dirs_txt));
+  if (!find_file(path.c_str())) {
+    path = disc_file(config.cdrom_drive, tr(root_index));
+    if (current_drive_mode && !find_file(path.c_str())) {
+      fprintf(stderr, tr_fmt("Can't find file %s\n"), path.c_str());
+      print_usage(stderr);
+      end_program(-1);
+    }
+  }
+  char path_buf[PATH_BUF];
+  snprintf(path_buf, sizeof path_buf, "%s", path.c_str());
+  std::string title_buf = title;
+  video_init();
+  view_index(path_buf, title_buf.data());
+  video_done();
+  return 0;
+}
+
+int run_files(const char* pattern) {
+  if (!find_file(pattern)) {
+    fprintf(stderr, tr_fmt("Can't find file %s\n"), pattern);
+    end_program(-1);
+  }
+  video_init();
+  while (const char* found = find_files(pattern)) {
+    char name[PATH_BUF + 16];
+    snprintf(name, sizeof name, "%s", found);
+    viewfile(name);
+  }
+  video_done();
+  return 0;
+}
+
+}  // namespace
+
+const char* tr_fmt(const char* fmt) {
+  const char* t = tr(fmt);
+  if (t == fmt || !t) return fmt;
+  return same_conversions(t, fmt) ? t : fmt;
+}
+
+bool same_conversions(const char* fmt1, const char* fmt2) {
+  return conversions(fmt1) == conversions(fmt2);
+}
+
+void set_exit_throws(bool on) { exit_throws = on; }
+
+void end_program(int status) {
+  fflush(stdout);
+  fflush(stderr);
+  if (exit_throws) throw ProgramExit(status, false);
+  std::exit(status);
+}
+
+void exit_prog(int rtn_val) {
+  video_done();
+  fflush(stdout);
+  if (exit_throws) throw ProgramExit(rtn_val, true);
+  std::exit(rtn_val);
+}
+
+void usage_check(int argc, char** argv) {
+  if (argc != 2 || !argv[1]) return;
+  const char* a = argv[1];
+  if ((a[0] != '-' && a[0] != '/') || (a[1] != 'h' && a[1] != '?')) return;
+  fputs("\n", stdout);
+  printf(tr_fmt("View, Version %3.2f\r\n"), VERSION);
+  fputs("discview - a text-mode browser for CD-ROM collections.\n\n", stdout);
+  printf("%s\n", tr(usage_text));
+  fputs("\n", stdout);
+  end_program(0);
+}
+
+void lang_check(int* argc, char** argv) {
+  int i = 0;
+  while (i < *argc) {
+    const char* a = argv[i];
+    if (!a || a[0] != '/' || tolower(static_cast<unsigned char>(a[1])) != 'l') {
+      ++i;
+      continue;
+    }
+    std::string name;
+    for (const char* p = a + 2; *p && !isspace(static_cast<unsigned char>(*p)) && name.size() < 79; ++p)
+      name += *p;
+    if (!name.empty() && find_file(name.c_str())) select_language(name.c_str());
+    for (int j = i; j < *argc; ++j) argv[j] = argv[j + 1];
+    --*argc;
+  }
+}
+
+int view_main(int argc, char** argv) {
+  usage_check(argc, argv);
+  lang_check(&argc, argv);
+
+  if (argc == 1) {
+    map_working_disc();
+    load_config('\0', nullptr);
+    return run_disc(true);
+  }
+  if ((argc == 2 || argc == 3) && strlen(argv[1]) == 2 && argv[1][1] == ':') {
+    load_config(argv[1][0], argc == 3 ? argv[2] : nullptr);
+    return run_disc(false);
+  }
+  std::string disc_dir;
+  if (argc == 2 && host_disc_dir(argv[1], disc_dir)) {
+    if (char letter = host::map_first_free(disc_dir)) {
+      load_config(letter, nullptr);
+      return run_disc(false);
+    }
+  }
+  return run_files(argv[1]);
+}

@@ -1,0 +1,41 @@
+// discview's entry: command line, translation options, the three start-up
+// modes, and the ways the program ends.
+#pragma once
+
+#include <stdexcept>
+
+// The program: returns the exit status of a normal end (0).
+int view_main(int argc, char** argv);
+
+// Ends the program from anywhere: restores the console (video_done) and
+// ends the process with rtn_val.
+[[noreturn]] void exit_prog(int rtn_val);
+
+// Ends the program during start-up, before the full-screen console is open
+// (no video_done).  Used for missing drives, configuration and index files.
+[[noreturn]] void end_program(int status);
+
+// Test hook.  While set_exit_throws(true) is in force, exit_prog and
+// end_program throw ProgramExit instead of ending the process; the test
+// catches it and reads the status (and whether the console was restored).
+struct ProgramExit : std::runtime_error {
+  int status;
+  bool console_restored;  // true when exit_prog (with video_done) raised it
+  ProgramExit(int s, bool restored)
+      : std::runtime_error("program exit"), status(s), console_restored(restored) {}
+};
+void set_exit_throws(bool on);
+
+// A printf format through tr: the translation when it has the same
+// conversions as the original (in the same order), else the original, so a
+// damaged translation file cannot break the formatted output.
+const char* tr_fmt(const char* fmt);
+// True when two printf formats have the same conversions in the same order.
+bool same_conversions(const char* fmt1, const char* fmt2);
+
+// Module-internal steps of view_main, exposed for tests.
+// Prints the help text and ends the program (status 0) when the only
+// argument asks for it.
+void usage_check(int argc, char** argv);
+// Handles and removes every "/l<file>" option; lowers *argc.
+void lang_check(int* argc, char** argv);
