@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "codec.h"
+#include "codec_local.h"
 #include "fcopy.h"
 #include "filewalk.h"
 #include "header.h"
@@ -56,8 +56,10 @@ enum class Decoded { ok, crc_error, write_error, unknown };
 Decoded decode_member(archive_job& job, FILE* out, uint16_t& crc) {
   member_header& h = *job.cur_hdr;
   if (method_is(h, "-lh1-") || method_is(h, "-lh5-") || method_is(h, "-lh4-")) {
-    DecodeResult r = method_is(h, "-lh1-") ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size)
-                                           : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size);
+    // The decoders show their progress on the member's line.
+    DecodeResult r = method_is(h, "-lh1-")
+                         ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout)
+                         : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout);
     crc = r.crc;
     if (r.write_error) return Decoded::write_error;
     return r.damaged || r.crc != h.crc ? Decoded::crc_error : Decoded::ok;

@@ -1,11 +1,361 @@
+// -lh5- (and -lh4-) unpacking: LZ77 with an 8192-byte window whose literals,
+// match lengths and distances are coded with static Huffman codes sent in
+// blocks.
+//
+// Every block starts with a header:
+//   16 bits  number of literal-and-length symbols in the block (0 means 65536)
+//   the code-length code  (19 symbols, 5-bit count field, zero-run field
+//                          after the third length)
+//   the literal-and-length code, its lengths coded with the code-length code
+//                         (510 symbols, 9-bit count field)
+//   the distance-class code (14 symbols, 4-bit count field)
+// A count field of 0 is followed by one symbol in a field of the same width:
+// the code then has that single symbol, which takes no bits at all.
+//
+// Decoding is table driven: a symbol is found with one lookup of the next
+// 12 bits (literal-and-length) or 8 bits (the other two codes) in a table
+// built from the code lengths; a longer code continues in a subtable indexed
+// by the following bits.  Input comes through a 64-bit bit buffer.  The
+// output buffer also serves as the window.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
 #include "codec.h"
 #include "crc.h"
+#include "lzh_io.h"
+
+namespace {
+
+constexpr unsigned kWindow = 8192;      // dictionary size, largest distance
+constexpr unsigned kLitLenSyms = 510;   // 0-255 literals, 256-509 lengths 3-256
+constexpr unsigned kDistSyms = 14;      // distance classes
+constexpr unsigned kLenSyms = 19;       // code-length code
+constexpr unsigned kMaxCodeLen = 16;
+
+// A decode-table entry is either a symbol, bits 0-15, with its code length in
+// bits 16-23, or (kSubtable set) the index of the subtable in bits 0-15 that
+// the rest of a longer code is looked up in.  Every subtable has
+// 2^(16 - main bits) entries, enough for codes of up to 16 bits.
+constexpr uint32_t kSubtable = 0x80000000u;
+
+// A decode table: `main_bits` lookup bits, then subtables.
+template <unsigned kMainBits, unsigned kSyms>
+struct DecodeTable {
+  static constexpr unsigned kSubBits = kMaxCodeLen - kMainBits;
+  // The main table plus, at worst, one subtable per symbol.
+  uint32_t entry[(1u << kMainBits) + kSyms * (1u << kSubBits)];
+
+  // Fills every entry with one symbol that takes no bits (a one-symbol code,
+  // or a code without any symbol, which decodes as symbol 0).
+  void set_single(unsigned sym) {
+    for (unsigned i = 0; i < (1u << kMainBits); i++) entry[i] = sym;
+  }
+
+  // Builds the table of the canonical code with these lengths (shorter codes
+  // first, equal lengths in symbol order).  The lengths must form a complete
+  // code, or all be zero; anything else is a bad table.
+  bool build(const uint8_t* len) {
+    unsigned count[kMaxCodeLen + 1] = {};
+    for (unsigned s = 0; s < kSyms; s++) count[len[s]]++;
+    uint32_t space = 0;
+    for (unsigned l = 1; l <= kMaxCodeLen; l++) space += count[l] << (kMaxCodeLen - l);
+    if (space == 0) {
+      set_single(0);
+      return true;
+    }
+    if (space != (1u << kMaxCodeLen)) return false;
+    std::fill_n(entry, 1u << kMainBits, 0u);
+    uint32_t next[kMaxCodeLen + 2];
+    next[1] = 0;
+    for (unsigned l = 1; l <= kMaxCodeLen; l++) next[l + 1] = (next[l] + count[l]) << 1;
+    unsigned subtables = 0;
+    for (unsigned s = 0; s < kSyms; s++) {
+      unsigned l = len[s];
+      if (l == 0) continue;
+      uint32_t code = next[l]++;
+      uint32_t value = s | (uint32_t(l) << 16);
+      if (l <= kMainBits) {
+        uint32_t first = code << (kMainBits - l);
+        std::fill_n(entry + first, 1u << (kMainBits - l), value);
+      } else {
+        uint32_t prefix = code >> (l - kMainBits);
+        if (!(entry[prefix] & kSubtable)) {
+          entry[prefix] = kSubtable | ((1u << kMainBits) + subtables * (1u << kSubBits));
+          subtables++;
+        }
+        uint32_t base = entry[prefix] & 0xFFFF;
+        uint32_t low = code & ((1u << (l - kMainBits)) - 1);
+        std::fill_n(entry + base + (low << (kMaxCodeLen - l)), 1u << (kMaxCodeLen - l), value);
+      }
+    }
+    return true;
+  }
+
+  // Decodes one symbol; needs 16 bits in the bit buffer.
+  inline unsigned decode(lzh::PackedInput& in) const {
+    uint64_t b = in.buffer();
+    uint32_t e = entry[b >> (64 - kMainBits)];
+    if (e & kSubtable) e = entry[(e & 0xFFFF) + ((b >> (64 - kMaxCodeLen)) & ((1u << kSubBits) - 1))];
+    in.consume((e >> 16) & 0xFF);
+    return e & 0xFFFF;
+  }
+};
+
+using LitLenTable = DecodeTable<12, kLitLenSyms>;
+using SmallTable = DecodeTable<8, kLenSyms>;
+
+// Largest distance-class count and code-length count fields: 4 and 5 bits.
+constexpr unsigned kDistCountBits = 4;
+constexpr unsigned kLenCountBits = 5;
+constexpr unsigned kLitLenCountBits = 9;
+
+// Whole-member decoder state.
+class Lh5Decoder {
+ public:
+  Lh5Decoder(FILE* in, uint32_t packed_size) : in_(in, packed_size) {}
+
+  // Decodes into out[0, n); returns false on a bad table.
+  bool decode(unsigned char* out, size_t n, size_t& produced, uint64_t history);
+
+  lzh::PackedInput in_;
+  bool before_start_ = false;  // a distance reached in front of the data
+
+ private:
+  bool read_block_header();
+  bool read_small_lengths(unsigned syms, unsigned count_bits, int special);
+  bool read_litlen_lengths();
+
+  unsigned block_left_ = 0;  // symbols left in the block (with the count field's 0 = 65536)
+  bool in_block_ = false;
+  unsigned copy_len_ = 0;    // a match not yet finished at the end of the last call
+  unsigned copy_dist_ = 0;
+
+  uint8_t small_len_[kLenSyms];
+  uint8_t litlen_len_[kLitLenSyms];
+  SmallTable small_;    // the code-length code, then the distance-class code
+  SmallTable lenlen_;   // kept apart so the distance code never overwrites it early
+  LitLenTable litlen_;
+};
+
+// Reads the lengths of the code-length or the distance-class code: a count
+// field, then per symbol 3 bits, 7 extended by one for every further 1 bit;
+// after the `special`th length a 2-bit count of zero lengths follows.
+bool Lh5Decoder::read_small_lengths(unsigned syms, unsigned count_bits, int special) {
+  SmallTable& table = (special >= 0) ? lenlen_ : small_;
+  unsigned n = in_.get(count_bits);
+  if (n == 0) {
+    unsigned sym = in_.get(count_bits);
+    if (sym >= syms) return false;
+    table.set_single(sym);
+    return true;
+  }
+  if (n > syms) return false;
+  std::memset(small_len_, 0, sizeof small_len_);
+  unsigned i = 0;
+  while (i < n) {
+    in_.refill();
+    unsigned v = in_.peek(3);
+    if (v < 7) {
+      in_.consume(3);
+    } else {
+      in_.consume(3);
+      // The unary extension: at most 10 more ones keep the length at 16.
+      while (true) {
+        if (in_.bits() < 1) in_.refill();
+        unsigned bit = in_.peek(1);
+        in_.consume(1);
+        if (!bit) break;
+        if (++v > kMaxCodeLen) return false;
+      }
+    }
+    small_len_[i++] = uint8_t(v);
+    if (int(i) == special) {
+      unsigned zeros = in_.get(2);
+      // The zero lengths may reach past the count, never past the alphabet
+      // (at most index 6 of 19).
+      while (zeros-- > 0 && i < syms) small_len_[i++] = 0;
+    }
+  }
+  return table.build(small_len_);
+}
+
+// Reads the literal-and-length code lengths, coded with the code-length code.
+bool Lh5Decoder::read_litlen_lengths() {
+  unsigned n = in_.get(kLitLenCountBits);
+  if (n == 0) {
+    unsigned sym = in_.get(kLitLenCountBits);
+    if (sym >= kLitLenSyms) return false;
+    litlen_.set_single(sym);
+    return true;
+  }
+  if (n > kLitLenSyms) return false;
+  std::memset(litlen_len_, 0, sizeof litlen_len_);
+  unsigned i = 0;
+  while (i < n) {
+    in_.refill();
+    unsigned c = lenlen_.decode(in_);
+    if (c <= 2) {
+      unsigned run = (c == 0) ? 1 : (c == 1) ? in_.get(4) + 3 : in_.get(kLitLenCountBits) + 20;
+      if (i + run > kLitLenSyms) return false;
+      i += run;  // already zero
+    } else {
+      litlen_len_[i++] = uint8_t(c - 2);
+    }
+  }
+  return litlen_.build(litlen_len_);
+}
+
+bool Lh5Decoder::read_block_header() {
+  block_left_ = in_.get(16);
+  if (block_left_ == 0) block_left_ = 65536;
+  if (!read_small_lengths(kLenSyms, kLenCountBits, 3)) return false;
+  if (!read_litlen_lengths()) return false;
+  if (!read_small_lengths(kDistSyms, kDistCountBits, -1)) return false;
+  in_block_ = true;
+  return true;
+}
+
+// Copies `len` bytes from `dist` back; overlapping copies repeat the pattern.
+inline void copy_match(unsigned char* dst, unsigned dist, unsigned len) {
+  const unsigned char* src = dst - dist;
+  if (dist >= 8) {
+    // Whole words; may write up to 7 bytes beyond dst + len (slack space).
+    for (unsigned i = 0; i < len; i += 8) std::memcpy(dst + i, src + i, 8);
+  } else {
+    for (unsigned i = 0; i < len; i++) dst[i] = src[i];
+  }
+}
+
+// Decodes up to n bytes at `out`, which is preceded by the window: `history`
+// bytes of earlier output (the rest of the 8192 bytes before `out` are
+// zeros).  Stops after n bytes; an unfinished match goes on in the next call.
+bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t history) {
+  size_t r = 0;
+  if (copy_len_ > 0) {
+    unsigned k = unsigned(std::min<size_t>(copy_len_, n));
+    copy_match(out, copy_dist_, k);
+    r = k;
+    copy_len_ -= k;
+  }
+  while (r < n) {
+    if (block_left_ == 0 || !in_block_) {
+      if (!read_block_header()) {
+        produced = r;
+        return false;
+      }
+    }
+    block_left_--;
+    in_.refill();
+    unsigned c = litlen_.decode(in_);
+    if (c < 256) {
+      out[r++] = uint8_t(c);
+      continue;
+    }
+    unsigned len = c - 253;
+    unsigned cls = small_.decode(in_);
+    unsigned dist = cls;
+    if (cls > 1) dist = (1u << (cls - 1)) + in_.get(cls - 1);
+    dist += 1;
+    if (dist > history + r) before_start_ = true;
+    unsigned k = unsigned(std::min<size_t>(len, n - r));
+    copy_match(out + r, dist, k);
+    r += k;
+    if (k < len) {
+      copy_len_ = len - k;
+      copy_dist_ = dist;
+    }
+  }
+  produced = r;
+  return true;
+}
+
+// Prints the progress lines of unpacking: one per 8192-byte chunk at most,
+// when the share done before the chunk is more than 10 points above the last
+// one shown.
+class Progress {
+ public:
+  Progress(FILE* out, uint32_t size) : out_(out), size_(size) {}
+  void start() {
+    if (!out_) return;
+    std::fputs("\r", out_);
+    std::fflush(out_);
+  }
+  // `done` bytes have been written.
+  void advance(uint64_t done) {
+    if (!out_) return;
+    while (next_chunk_ * kWindow < size_ &&
+           std::min<uint64_t>((next_chunk_ + 1) * kWindow, size_) <= done) {
+      uint64_t e = next_chunk_ * kWindow * 100 / size_;
+      if (e != 0 && e > last_ + 10) {
+        std::fprintf(out_, "%2ld%%\r", long(e));
+        std::fflush(out_);
+        last_ = e;
+      }
+      next_chunk_++;
+    }
+  }
+  void finish() {
+    if (!out_) return;
+    std::fprintf(out_, "%10ld\r", long(size_));
+    std::fflush(out_);
+  }
+
+ private:
+  FILE* out_;
+  uint64_t size_;
+  uint64_t next_chunk_ = 0;
+  uint64_t last_ = 0;
+};
+
+}  // namespace
 
 DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size,
                          FILE* progress) {
-  DecodeResult r;
-  r.damaged = true;
-  return r;
+  DecodeResult result;
+  Progress shown(progress, orig_size);
+  shown.start();
+  std::clearerr(in);
+  std::clearerr(out);
+
+  // The output buffer: the 8192-byte window in front, then the chunk being
+  // decoded, then slack for word-wise copies.
+  constexpr size_t kChunk = 65536;
+  std::vector<unsigned char> buf(kWindow + kChunk + 8, 0);
+  unsigned char* chunk = buf.data() + kWindow;
+  auto decoder = std::make_unique<Lh5Decoder>(in, packed_size);
+
+  uint64_t done = 0;
+  bool dead = false;  // a bad table: the rest is written as zeros
+  while (done < orig_size) {
+    size_t n = size_t(std::min<uint64_t>(kChunk, orig_size - done));
+    size_t produced = n;
+    if (!dead) {
+      if (!decoder->decode(chunk, n, produced, done)) {
+        dead = true;
+        result.bad_table = true;
+        std::memset(chunk + produced, 0, n - produced);
+      }
+    } else {
+      std::memset(chunk, 0, n);
+    }
+    if (std::fwrite(chunk, 1, n, out) != n) {
+      result.write_error = true;
+      break;
+    }
+    for (size_t off = 0; off < n; off += 16384) {
+      size_t k = std::min<size_t>(16384, n - off);
+      result.crc = crc16_update(result.crc, uint16_t(k), chunk + off);
+    }
+    done += n;
+    shown.advance(done);
+    // Keep the last 8192 bytes as the window in front of the next chunk.
+    std::memmove(buf.data(), chunk + n - kWindow, kWindow);
+  }
+  if (!result.write_error) shown.finish();
+  result.damaged = dead || decoder->in_.overrun() || decoder->before_start_;
+  return result;
 }
 
 DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size) {

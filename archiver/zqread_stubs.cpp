@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "codec.h"
+#include "codec_local.h"
 #include "crc_local.h"
 
 __attribute__((weak)) uint16_t crc_table[256];
@@ -39,5 +39,15 @@ __attribute__((weak)) DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t pac
 
 __attribute__((weak)) DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size,
                                                uint32_t orig_size) {
+  return lzh5_decode(in, out, packed_size, orig_size);
+}
+
+__attribute__((weak)) DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size,
+                                               uint32_t orig_size, FILE*) {
+  return lzh5_decode(in, out, packed_size, orig_size);
+}
+
+__attribute__((weak)) DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size,
+                                               uint32_t orig_size, FILE*) {
   return lzh5_decode(in, out, packed_size, orig_size);
 }

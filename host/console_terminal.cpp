@@ -135,10 +135,12 @@ void emergency_restore() {
   if (g_emerg.saved_out >= 0) {
     dup2(g_emerg.saved_out, 1);
     if (g_emerg.cap_out >= 0) copy_fd(g_emerg.cap_out, 1);
+    g_emerg.saved_out = g_emerg.cap_out = -1;
   }
   if (g_emerg.saved_err >= 0) {
     dup2(g_emerg.saved_err, 2);
     if (g_emerg.cap_err >= 0) copy_fd(g_emerg.cap_err, 2);
+    g_emerg.saved_err = g_emerg.cap_err = -1;
   }
 }
 
@@ -163,8 +165,11 @@ void install_handlers() {
   sa.sa_handler = on_end_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
-  for (size_t i = 0; i < sizeof end_signals / sizeof end_signals[0]; ++i)
-    sigaction(end_signals[i], &sa, &g_old_actions[i]);
+  for (size_t i = 0; i < sizeof end_signals / sizeof end_signals[0]; ++i) {
+    sigaction(end_signals[i], nullptr, &g_old_actions[i]);
+    if (g_old_actions[i].sa_handler == SIG_IGN) continue;  // started with nohup and the like
+    sigaction(end_signals[i], &sa, nullptr);
+  }
   struct sigaction sw {};
   sw.sa_handler = on_winch;
   sigemptyset(&sw.sa_mask);
@@ -338,6 +343,11 @@ void TerminalConsole::begin() {
 void TerminalConsole::end() {
   if (!active_) return;
   if (suspended_) resume();
+  if (curses_on_ && !g_emerg.armed) {
+    // Already put back from a signal handler: only forget the screen.
+    active_ = curses_on_ = false;
+    return;
+  }
   if (curses_on_) {
     pump_output();
     erase();

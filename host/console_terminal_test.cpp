@@ -44,6 +44,12 @@ TEST(TerminalChild, Run) {
     std::ofstream(dir + "/pid") << getpid() << "\n";
   }
   auto con = host::make_terminal_console();
+  std::ofstream keys(dir + "/keys");
+  // Before full-screen mode: plain output, one key read without echo.
+  std::printf("PLAIN-READY\n");
+  int first = con->read_key();
+  int plain = first == 0 ? con->read_key() * 256 : first;
+  keys << "plain " << std::hex << plain << "\n" << std::flush;
   con->begin();
   auto put = [&](int row, int col, uint8_t attr, const std::string& text) {
     std::vector<uint16_t> cells;
@@ -59,7 +65,6 @@ TEST(TerminalChild, Run) {
   con->flush();
   std::printf("via-stdout");
   std::fprintf(stderr, "stderr-kept\n");
-  std::ofstream keys(dir + "/keys");
   for (;;) {
     int k = con->read_key();
     int code = k == 0 ? con->read_key() * 256 : k;
@@ -69,6 +74,7 @@ TEST(TerminalChild, Run) {
     put(3, 0, 0x0F, buf);
     con->flush();
     if (code == 'q') break;
+    if (code == 'x') std::exit(3);  // ends the program in full-screen mode
     if (code == 'p') {  // lend the terminal to a program
       con->suspend();
       int rc = std::system("echo child-said-hello");
@@ -124,6 +130,8 @@ class TerminalInTmux : public ::testing::Test {
                       "' --gtest_filter=TerminalChild.Run; stty -a > '" + dir_ +
                       "/stty'; echo finished > '" + dir_ + "/done'; sleep 60";
     ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 \"sh -c \\\"" + cmd + "\\\"\""), 0);
+    ASSERT_TRUE(wait_for([&] { return pane().find("PLAIN-READY") != std::string::npos; })) << pane();
+    send("F2");
     ASSERT_TRUE(wait_for([&] { return pane().find("READY") != std::string::npos; })) << pane();
   }
   void send(const std::string& keys) {
@@ -171,7 +179,7 @@ TEST_F(TerminalInTmux, DrawsTheGridAndDeliversPcKeys) {
   send("q");
   ASSERT_TRUE(wait_for([&] { return !read_file(dir_ + "/done").empty(); }));
   std::string keys = read_file(dir_ + "/keys");
-  EXPECT_EQ(keys, "3b00\n4400\n4800\n4700\n4900\n5300\n5200\n2d00\n1b\n3\n13\nd\n8\n61\n82\n71\n");
+  EXPECT_EQ(keys, "plain 3c00\n3b00\n4400\n4800\n4700\n4900\n5300\n5200\n2d00\n1b\n3\n13\nd\n8\n61\n82\n71\n");
   std::string stty = read_file(dir_ + "/stty");
   EXPECT_TRUE(mode_on(stty, "icanon") && mode_on(stty, "echo") && mode_on(stty, "isig")) << stty;
   EXPECT_NE(pane().find("stderr-kept"), std::string::npos)
@@ -194,18 +202,24 @@ TEST_F(TerminalInTmux, AProgramRunInFullScreenModeWritesOnTheScreen) {
   send("q");
 }
 
-TEST_F(TerminalInTmux, TerminationSignalRestoresTheTerminal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+TEST_F(TerminalInTmux, EveryWayOutRestoresTheTerminal) {
+  // 0: exit() called in full-screen mode; otherwise the signal.
+  const std::string base = sock_;
+  for (int sig : {0, SIGTERM, SIGHUP, SIGINT}) {
     SCOPED_TRACE(sig);
+    sock_ = base + "-" + std::to_string(sig);  // a fresh tmux server each time
     start();
     int pid = std::atoi(read_file(dir_ + "/pid").c_str());
     ASSERT_GT(pid, 0);
-    kill(pid, sig);
+    if (sig)
+      kill(pid, sig);
+    else
+      send("x");
     ASSERT_TRUE(wait_for([&] { return !read_file(dir_ + "/done").empty(); }));
     std::string stty = read_file(dir_ + "/stty");
     EXPECT_TRUE(mode_on(stty, "icanon") && mode_on(stty, "echo") && mode_on(stty, "isig")) << stty;
     std::string screen = pane();
-    EXPECT_EQ(screen.find("READY"), std::string::npos) << "the full-screen display is gone\n" << screen;
+    EXPECT_EQ(screen.find("blinkbit"), std::string::npos) << "the full-screen display is gone\n" << screen;
     EXPECT_NE(screen.find("stderr-kept"), std::string::npos) << screen;
     tmux("kill-server");
     std::remove((dir_ + "/done").c_str());

@@ -1,3 +1,449 @@
-// mklookup: builds a word lookup database for the text files below a directory.
+// mklookup: builds the word lookup database of a disc.
+//
+//   mklookup [options] DISC_DIR OUTPUT
+//
+// Indexes every word (run of ASCII letters and digits, lower-cased) of the
+// text files below DISC_DIR.  Files are numbered in a sorted walk of the tree
+// and grouped into consecutive blocks; for each word the hash table records
+// the blocks that hold it, in the smallest form that fits: one block, two
+// blocks, a packed list of blocks, or a bitmap of all blocks.
+//
+// Options:
+//   -p N   hash table slots (rounded up to a prime; must exceed the number
+//          of words).  Default: about four slots per word.
+//   -f N   files per block.  Default: as few as keep the blocks within 4096.
+//   -l N   words found in 3..N blocks get a block list, more get a bitmap.
+//          Default: a list where it is no larger than a bitmap.
+//   -m N   shortest word indexed (default 1).
+//   -q     quiet: no summary.
+//
+// The summary line (stdout) counts the entries of each kind and the longest
+// probe chain, so tests can check that a database exercises what they need.
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-int main() { std::fprintf(stderr, "mklookup: not built yet\n"); return 1; }
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "../view/lookup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+  long prime = 0;
+  long files_per_block = 0;
+  long list_max = -1;
+  size_t min_len = 1;
+  bool quiet = false;
+  fs::path root, output;
+};
+
+struct Dir {
+  int parent;
+  std::string name;
+};
+
+struct FileRec {
+  int dir;
+  std::string name;
+};
+
+struct Word {
+  std::string text;
+  std::vector<int> blocks;  // ascending
+  lk_hash hv;
+  uint32_t entry = 0;
+  uint32_t kind = 0;
+};
+
+[[noreturn]] void fail(const std::string& msg) {
+  std::fprintf(stderr, "mklookup: %s\n", msg.c_str());
+  std::exit(1);
+}
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: mklookup [-p slots] [-f files-per-block] [-l list-max] [-m min-len] [-q] "
+               "DISC_DIR OUTPUT\n");
+  std::exit(2);
+}
+
+bool is_prime(long n) {
+  if (n < 2) return false;
+  for (long d = 2; d * d <= n; ++d)
+    if (n % d == 0) return false;
+  return true;
+}
+
+long next_prime(long n) {
+  while (!is_prime(n)) ++n;
+  return n;
+}
+
+bool looks_like_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  char buf[4096];
+  in.read(buf, sizeof buf);
+  std::streamsize n = in.gcount();
+  return std::find(buf, buf + n, '\0') == buf + n;
+}
+
+bool is_word_char(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+void words_of(const fs::path& p, size_t min_len, std::set<std::string>& out) {
+  std::ifstream in(p, std::ios::binary);
+  std::string w;
+  char c;
+  auto flush = [&] {
+    if (w.size() >= min_len) out.insert(w.substr(0, 255));
+    w.clear();
+  };
+  while (in.get(c)) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (is_word_char(u)) {
+      w += static_cast<char>((u >= 'A' && u <= 'Z') ? u + 32 : u);
+    } else {
+      flush();
+    }
+  }
+  flush();
+}
+
+// Walks the tree in sorted order: directories get numbers 1.., files are
+// listed in walk order.
+void walk(const fs::path& dir, int dir_no, const fs::path& skip, std::vector<Dir>& dirs,
+          std::vector<FileRec>& files, std::vector<fs::path>& paths) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  for (const auto& e : entries) {
+    std::string name = e.path().filename().string();
+    if (e.is_regular_file(ec) && !e.is_symlink(ec)) {
+      if (fs::equivalent(e.path(), skip, ec)) continue;
+      if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, "._qx") == 0) continue;
+      if (!looks_like_text(e.path())) continue;
+      files.push_back({dir_no, name});
+      paths.push_back(e.path());
+    }
+  }
+  for (const auto& e : entries) {
+    if (e.is_directory(ec) && !e.is_symlink(ec)) {
+      if (dirs.size() >= 32767) fail("too many directories");
+      dirs.push_back({dir_no, e.path().filename().string()});
+      walk(e.path(), static_cast<int>(dirs.size()) - 1, skip, dirs, files, paths);
+    }
+  }
+}
+
+void put32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+bool check_matches(uint32_t entry, const lk_hash& hv) {
+  if ((entry >> 30) == LK_KIND_ONE) return ((entry >> 12) & 0xFFFFu) == hv.rehash16;
+  return ((entry >> 24) & 0x3Fu) == hv.rehash6;
+}
+
+// Places the words in the order given.  Returns false when a word finds no
+// free slot, or when a word's probe path meets another word's entry whose
+// check value it shares before reaching its own (the reader would stop
+// there); `conflict` then names the pair (positions in `order`).
+bool place(const std::vector<Word>& words, const std::vector<size_t>& order, uint32_t prime,
+           std::vector<uint32_t>& table, std::vector<size_t>& owner, size_t& bad, size_t& blocker,
+           int& longest) {
+  table.assign(prime, 0);
+  owner.assign(prime, SIZE_MAX);
+  longest = 0;
+  for (size_t oi = 0; oi < order.size(); ++oi) {
+    const Word& w = words[order[oi]];
+    uint32_t h = w.hv.h % prime;
+    uint16_t i = 0;
+    int chain = 1;
+    bool placed = false;
+    for (uint32_t tries = 0; tries < prime; ++tries) {
+      if (table[h] == 0) {
+        table[h] = w.entry;
+        owner[h] = oi;
+        placed = true;
+        break;
+      }
+      if (check_matches(table[h], w.hv)) {
+        bad = oi;
+        blocker = owner[h];
+        return false;
+      }
+      h = static_cast<uint32_t>((static_cast<uint64_t>(h) + w.hv.rehash6 + i) % prime);
+      ++i;
+      ++chain;
+    }
+    if (!placed) {
+      bad = oi;
+      blocker = SIZE_MAX;
+      return false;
+    }
+    longest = std::max(longest, chain);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> long {
+      if (i + 1 >= argc) usage();
+      char* end = nullptr;
+      long v = std::strtol(argv[++i], &end, 10);
+      if (!end || *end != '\0' || v < 0) usage();
+      return v;
+    };
+    if (a == "-p") {
+      opt.prime = value();
+    } else if (a == "-f") {
+      opt.files_per_block = value();
+    } else if (a == "-l") {
+      opt.list_max = value();
+    } else if (a == "-m") {
+      opt.min_len = static_cast<size_t>(value());
+    } else if (a == "-q") {
+      opt.quiet = true;
+    } else if (!a.empty() && a[0] == '-') {
+      usage();
+    } else {
+      args.push_back(a);
+    }
+  }
+  if (args.size() != 2) usage();
+  opt.root = args[0];
+  opt.output = args[1];
+  if (!fs::is_directory(opt.root)) fail(opt.root.string() + " is not a directory");
+  if (opt.min_len == 0) opt.min_len = 1;
+
+  // Files and directories.
+  std::vector<Dir> dirs{{0, ""}};  // directory 0 is the root
+  std::vector<FileRec> files;
+  std::vector<fs::path> paths;
+  walk(opt.root, 0, opt.output, dirs, files, paths);
+  if (files.empty()) fail("no text files below " + opt.root.string());
+
+  // Blocks: consecutive runs of the file table.
+  long fpb = opt.files_per_block;
+  if (fpb <= 0) fpb = std::max<long>(1, (static_cast<long>(files.size()) + LK_MAX_BLOCKS - 1) / LK_MAX_BLOCKS);
+  long num_blocks = (static_cast<long>(files.size()) + fpb - 1) / fpb;
+  if (num_blocks > LK_MAX_BLOCKS) fail("more than 4096 blocks; use a larger -f");
+
+  // Words and the blocks that hold them.
+  std::map<std::string, std::vector<int>> index;
+  for (size_t f = 0; f < paths.size(); ++f) {
+    std::set<std::string> ws;
+    words_of(paths[f], opt.min_len, ws);
+    int block = static_cast<int>(static_cast<long>(f) / fpb);
+    for (const auto& w : ws) {
+      auto& v = index[w];
+      if (v.empty() || v.back() != block) v.push_back(block);
+    }
+  }
+  if (index.empty()) fail("no words found");
+
+  long bytes_per_bitmap = (num_blocks + 7) / 8;
+  long list_max = opt.list_max;
+  if (list_max < 0) {
+    // A list of n blocks takes 3(n+1)/2 bytes: use it while no larger than a bitmap.
+    list_max = 2;
+    while (list_max + 1 <= LK_MAX_LIST_BLOCKS && (3 * (list_max + 2) + 1) / 2 <= bytes_per_bitmap) ++list_max;
+  }
+  list_max = std::min<long>(list_max, LK_MAX_LIST_BLOCKS);
+
+  // Layout: header, hash table, block table, file table, directory table,
+  // block lists, bitmaps, strings (records).
+  std::vector<Word> words;
+  words.reserve(index.size());
+  for (auto& [text, blocks] : index) {
+    Word w;
+    w.text = text;
+    w.blocks = blocks;
+    w.hv = hash2(text.c_str());
+    words.push_back(std::move(w));
+  }
+  long prime = opt.prime > 0 ? opt.prime : static_cast<long>(words.size()) * 4 + 7;
+  prime = next_prime(prime);
+  if (prime <= static_cast<long>(words.size())) fail("-p must exceed the number of words (" + std::to_string(words.size()) + ")");
+
+  std::vector<unsigned char> lists, bitmaps;
+  // Offsets are settled once the table size is known; build the payloads
+  // first with region-relative offsets.
+  std::vector<long> payload_off(words.size(), -1);
+  int counts[4] = {0, 0, 0, 0};
+  for (size_t k = 0; k < words.size(); ++k) {
+    Word& w = words[k];
+    size_t n = w.blocks.size();
+    if (n == 1) {
+      w.kind = LK_KIND_ONE;
+    } else if (n == 2) {
+      w.kind = LK_KIND_TWO;
+    } else if (static_cast<long>(n) <= list_max) {
+      w.kind = LK_KIND_LIST;
+      payload_off[k] = static_cast<long>(lists.size());
+      std::vector<int> values{static_cast<int>(n)};
+      values.insert(values.end(), w.blocks.begin(), w.blocks.end());
+      size_t bytes = (3 * values.size() + 1) / 2;
+      size_t base = lists.size();
+      lists.resize(base + bytes, 0);
+      for (size_t v = 0; v < values.size(); ++v) {
+        size_t p = base + 3 * v / 2;
+        unsigned val = static_cast<unsigned>(values[v]) & 0xFFFu;
+        if (v % 2 == 0) {
+          lists[p] = static_cast<unsigned char>(val & 0xFF);
+          lists[p + 1] = static_cast<unsigned char>((lists[p + 1] & 0xF0) | (val >> 8));
+        } else {
+          lists[p] = static_cast<unsigned char>((lists[p] & 0x0F) | ((val & 0x0F) << 4));
+          lists[p + 1] = static_cast<unsigned char>(val >> 4);
+        }
+      }
+    } else {
+      w.kind = LK_KIND_BITMAP;
+      payload_off[k] = static_cast<long>(bitmaps.size());
+      size_t base = bitmaps.size();
+      bitmaps.resize(base + static_cast<size_t>(bytes_per_bitmap), 0);
+      for (int b : w.blocks) bitmaps[base + static_cast<size_t>(b / 8)] |= static_cast<unsigned char>(1u << (b % 8));
+    }
+    counts[w.kind]++;
+  }
+
+  std::vector<unsigned char> strings;
+  std::vector<uint32_t> dir_rel(dirs.size(), 0), file_rel(files.size(), 0);
+  auto add_record = [&](int number, const std::string& name) {
+    uint32_t at = static_cast<uint32_t>(strings.size());
+    uint16_t n = static_cast<uint16_t>(static_cast<int16_t>(number));
+    strings.push_back(static_cast<unsigned char>(n & 0xFF));
+    strings.push_back(static_cast<unsigned char>(n >> 8));
+    strings.insert(strings.end(), name.begin(), name.end());
+    strings.push_back(0);
+    return at;
+  };
+  for (size_t d = 1; d < dirs.size(); ++d) dir_rel[d] = add_record(dirs[d].parent, dirs[d].name);
+  for (size_t f = 0; f < files.size(); ++f) file_rel[f] = add_record(files[f].dir, files[f].name);
+
+  uint32_t prime_u = 0;
+  std::vector<uint32_t> table;
+  std::vector<size_t> owner;
+  int longest = 0;
+  long hash_off = LK_HEADER_SIZE;
+  long block_off = 0, file_off = 0, dir_off = 0, lists_off = 0, bitmaps_off = 0, strings_off = 0, total = 0;
+  for (int attempt = 0;; ++attempt) {
+    prime_u = static_cast<uint32_t>(prime);
+    block_off = hash_off + 4 * prime;
+    file_off = block_off + 4 * num_blocks;
+    dir_off = file_off + 4 * static_cast<long>(files.size());
+    lists_off = dir_off + 4 * static_cast<long>(dirs.size());
+    bitmaps_off = lists_off + static_cast<long>(lists.size());
+    strings_off = bitmaps_off + static_cast<long>(bitmaps.size());
+    total = strings_off + static_cast<long>(strings.size());
+    if (bitmaps_off + static_cast<long>(bitmaps.size()) > (1L << 24)) fail("block lists and bitmaps pass 16 MiB");
+    if (total > INT32_MAX) fail("database too large");
+    for (size_t k = 0; k < words.size(); ++k) {
+      Word& w = words[k];
+      uint32_t kind = w.kind;
+      if (kind == LK_KIND_ONE) {
+        w.entry = (1u << 30) | (w.hv.rehash16 << 12) | static_cast<uint32_t>(w.blocks[0]);
+      } else if (kind == LK_KIND_TWO) {
+        w.entry = (2u << 30) | (w.hv.rehash6 << 24) | (static_cast<uint32_t>(w.blocks[1]) << 12) |
+                  static_cast<uint32_t>(w.blocks[0]);
+      } else if (kind == LK_KIND_LIST) {
+        w.entry = (3u << 30) | (w.hv.rehash6 << 24) | static_cast<uint32_t>(lists_off + payload_off[k]);
+      } else {
+        w.entry = (w.hv.rehash6 << 24) | static_cast<uint32_t>(bitmaps_off + payload_off[k]);
+      }
+    }
+    // Words with a wide (6-bit) check go in first; a word whose path is
+    // blocked by a look-alike is moved ahead of it and the table rebuilt.
+    std::vector<size_t> order(words.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return (words[a].kind != LK_KIND_ONE) > (words[b].kind != LK_KIND_ONE);
+    });
+    bool ok = false;
+    for (int round = 0; round < 200; ++round) {
+      size_t bad = 0, blocker = 0;
+      if (place(words, order, prime_u, table, owner, bad, blocker, longest)) {
+        ok = true;
+        break;
+      }
+      if (blocker == SIZE_MAX || blocker >= bad) break;
+      size_t moved = order[bad];
+      order.erase(order.begin() + static_cast<long>(bad));
+      order.insert(order.begin() + static_cast<long>(blocker), moved);
+    }
+    if (ok) break;
+    if (opt.prime > 0 || attempt > 50) fail("cannot place every word in " + std::to_string(prime) + " slots");
+    prime = next_prime(prime + prime / 8 + 1);
+  }
+
+  std::vector<unsigned char> out(static_cast<size_t>(total), 0);
+  int32_t hdr[20] = {
+      0x424B4C51,  // "QLKB"
+      LK_HEADER_SIZE,
+      static_cast<int32_t>(total),
+      static_cast<int32_t>(words.size()),
+      static_cast<int32_t>(dirs.size() - 1),
+      static_cast<int32_t>(files.size()),
+      static_cast<int32_t>(num_blocks),
+      static_cast<int32_t>(strings.size()),
+      static_cast<int32_t>(prime),
+      static_cast<int32_t>(4 * prime),
+      static_cast<int32_t>(bytes_per_bitmap),
+      static_cast<int32_t>(lists.size()),
+      static_cast<int32_t>(bitmaps.size()),
+      static_cast<int32_t>(block_off),
+      static_cast<int32_t>(dir_off),
+      static_cast<int32_t>(file_off),
+      static_cast<int32_t>(strings_off),
+      static_cast<int32_t>(hash_off),
+      static_cast<int32_t>(lists_off),
+      static_cast<int32_t>(bitmaps_off),
+  };
+  for (int i = 0; i < 20; ++i) put32(out, static_cast<size_t>(4 * i), static_cast<uint32_t>(hdr[i]));
+  for (uint32_t s = 0; s < prime_u; ++s) put32(out, static_cast<size_t>(hash_off) + 4 * s, table[s]);
+  for (long b = 0; b < num_blocks; ++b)
+    put32(out, static_cast<size_t>(block_off + 4 * b), static_cast<uint32_t>(b * fpb));
+  for (size_t f = 0; f < files.size(); ++f)
+    put32(out, static_cast<size_t>(file_off) + 4 * f, static_cast<uint32_t>(strings_off) + file_rel[f]);
+  for (size_t d = 1; d < dirs.size(); ++d)
+    put32(out, static_cast<size_t>(dir_off) + 4 * d, static_cast<uint32_t>(strings_off) + dir_rel[d]);
+  std::copy(lists.begin(), lists.end(), out.begin() + lists_off);
+  std::copy(bitmaps.begin(), bitmaps.end(), out.begin() + bitmaps_off);
+  std::copy(strings.begin(), strings.end(), out.begin() + strings_off);
+
+  FILE* f = std::fopen(opt.output.c_str(), "wb");
+  if (!f) fail("cannot create " + opt.output.string() + ": " + std::strerror(errno));
+  if (std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0)
+    fail("cannot write " + opt.output.string());
+
+  if (!opt.quiet) {
+    std::printf(
+        "%zu files in %ld blocks, %zu directories, %zu words (one-block %d, two-block %d, "
+        "list %d, bitmap %d), %ld slots, longest probe chain %d, %ld bytes\n",
+        files.size(), num_blocks, dirs.size() - 1, words.size(), counts[LK_KIND_ONE],
+        counts[LK_KIND_TWO], counts[LK_KIND_LIST], counts[LK_KIND_BITMAP], prime, longest, total);
+  }
+  return 0;
+}

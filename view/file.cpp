@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "host.h"
 
 namespace {
 
@@ -42,10 +45,6 @@ int64_t block_reads = 0;
   fflush(stderr);
   exit(-1);
 }
-
-// TEMPORARY until the host layer's open_file is on main: opens the path
-// as a host path.  Switch to host::open_file(filename, "rb").
-FILE* open_host(const char* filename) { return fopen(filename, "rb"); }
 
 void empty_window(int64_t at) {
   start_buf_num = end_buf_num = 0;
@@ -113,13 +112,21 @@ unsigned char* locate(int64_t o, int direction) {
   return buf + slot * BUF_SIZE + rel % BUF_SIZE;
 }
 
+// An offset outside the file (set before the file was opened, or a
+// caller's slip) is taken as the nearest end, so no read ever goes before
+// the start of the file or past its end.
+void clamp_offset() {
+  if (current_offset < 0) current_offset = 0;
+  if (current_offset > filesize) current_offset = filesize;
+}
+
 }  // namespace
 
 // ------------------------------------------------------ buffered text file
 
 void open_file(const char* filename) {
   close_file();
-  FILE* f = open_host(filename);
+  FILE* f = host::open_file(filename, "rb");
   if (f == nullptr) fatal("Cannot open `%s': %s\n", filename, strerror(errno));
   struct stat st;
   int e = fstat(fileno(f), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
@@ -153,6 +160,7 @@ FileWindow get_file_window() { return {start_buf_offset, end_buf_offset, block_r
 
 int get_next_char() {
   if (fd == nullptr) return -1;
+  clamp_offset();
   while (current_offset < filesize) {
     unsigned char* p = locate(current_offset, 1);
     ptr = p;
@@ -165,6 +173,7 @@ int get_next_char() {
 
 int get_prev_char() {
   if (fd == nullptr) return -1;
+  clamp_offset();
   while (current_offset > 0) {
     int64_t o = current_offset - 1;
     unsigned char* p = locate(o, 0);
@@ -178,58 +187,124 @@ int get_prev_char() {
 }
 
 // ------------------------------------------- word and line positions, search
+//
+// The counts walk the window a block at a time instead of a character at a
+// time (a gigabyte counts in about a second); what they see is exactly what
+// get_next_char and get_prev_char return: carriage returns skipped, the
+// character mask applied.
 
 namespace {
 
-bool is_separator(int c) { return c == ' ' || c == '\t' || c == '\n'; }
+enum : unsigned char { C_WORD, C_BLANK, C_LF, C_SKIP };
+
+// Class of every raw byte under the current mask.
+struct Classes {
+  unsigned char of[256];
+  Classes() {
+    for (int b = 0; b < 256; ++b) {
+      int c = b & char_mask;
+      of[b] = b == '\r' ? C_SKIP : c == '\n' ? C_LF : (c == ' ' || c == '\t') ? C_BLANK : C_WORD;
+    }
+  }
+};
+
+// Runs of word characters and line feeds, fed one character at a time.
+struct Counter {
+  int64_t words = 0, lines = 0;
+  bool in_word = false;
+  int first = -1, last = -1;  // classes of the first and last character fed
+  // True when the character starts a word.
+  bool feed(unsigned char cls) {
+    if (first < 0) first = cls;
+    last = cls;
+    if (cls == C_WORD) {
+      if (in_word) return false;
+      in_word = true;
+      ++words;
+      return true;
+    }
+    in_word = false;
+    if (cls == C_LF) ++lines;
+    return false;
+  }
+};
+
+// What a walker did with a piece of bytes: how many it used, and whether
+// the walk ends there.
+struct Used {
+  int64_t n;
+  bool stop;
+};
+
+// Hands fn the bytes from offset `from` to the end of the file, one
+// contiguous piece [p, p + n) of the window at a time, with the offset of
+// p.  The current offset
+// ends after the last byte used.
+template <class F>
+void scan_forward(int64_t from, F fn) {
+  int64_t o = from;
+  while (fd != nullptr && o < filesize) {
+    unsigned char* p = locate(o, 1);
+    int64_t n = std::min<int64_t>(BUF_SIZE - o % BUF_SIZE, end_buf_offset - o);
+    Used used = fn(p, n, o);
+    o += used.n;
+    if (used.stop) break;
+  }
+  ptr_valid = false;
+  current_offset = o;
+}
+
+// The same backwards over the bytes before offset `from`: fn gets a piece
+// [p, p + n) and walks it from its end, and `used` counts from that end;
+// the current offset ends at the last byte used.
+template <class F>
+void scan_backward(int64_t from, F fn) {
+  int64_t o = from;
+  while (fd != nullptr && o > 0) {
+    unsigned char* p = locate(o - 1, 0);
+    int64_t n = (o - 1) % BUF_SIZE + 1;  // the window starts on a block
+    Used used = fn(p - n + 1, n, o - n);
+    o -= used.n;
+    if (used.stop) break;
+  }
+  ptr_valid = false;
+  current_offset = o;
+}
 
 }  // namespace
 
 void get_word_count(int64_t cur_pos, int64_t* n_word, int64_t* t_word,
                     int64_t* n_line, int64_t* t_line) {
+  const Classes cls;
+  set_current_offset(cur_pos);
+  clamp_offset();
+  cur_pos = current_offset;
   // Backwards from cur_pos: line feeds and runs of word characters (a run
   // that cur_pos cuts counts once).
-  int64_t words = 0, lines = 0;
-  int before = -1;  // the character right before cur_pos
-  set_current_offset(cur_pos);
-  bool in_word = false;
-  int c;
-  while ((c = get_prev_char()) != -1) {
-    if (before == -1) before = c;
-    if (is_separator(c)) {
-      in_word = false;
-      if (c == '\n') ++lines;
-    } else if (!in_word) {
-      in_word = true;
-      ++words;
-    }
-  }
+  Counter back;
+  scan_backward(cur_pos, [&](const unsigned char* p, int64_t n, int64_t) {
+    for (int64_t i = n - 1; i >= 0; --i)
+      if (unsigned char c = cls.of[p[i]]; c != C_SKIP) back.feed(c);
+    return Used{n, false};
+  });
   if (word_count < 0 || line_count < 0) {
-    int64_t fwords = 0, flines = 0;
-    int after = -1, last = before;
-    set_current_offset(cur_pos);
-    in_word = false;
-    while ((c = get_next_char()) != -1) {
-      if (after == -1) after = c;
-      last = c;
-      if (is_separator(c)) {
-        in_word = false;
-        if (c == '\n') ++flines;
-      } else if (!in_word) {
-        in_word = true;
-        ++fwords;
-      }
-    }
-    int64_t tw = words + fwords, tl = lines + flines;
-    if (last != -1 && last != '\n') ++tl;
-    if (before != -1 && after != -1 && !is_separator(before) && !is_separator(after)) --tw;
+    Counter fwd;
+    scan_forward(cur_pos, [&](const unsigned char* p, int64_t n, int64_t) {
+      for (int64_t i = 0; i < n; ++i)
+        if (unsigned char c = cls.of[p[i]]; c != C_SKIP) fwd.feed(c);
+      return Used{n, false};
+    });
+    int64_t tw = back.words + fwd.words, tl = back.lines + fwd.lines;
+    int last = fwd.last >= 0 ? fwd.last : back.first;
+    if (last >= 0 && last != C_LF) ++tl;
+    if (back.first == C_WORD && fwd.first == C_WORD) --tw;  // one word across cur_pos
     word_count = tw;
     line_count = tl;
   }
   *t_word = word_count;
   *t_line = line_count;
-  *n_word = words + 1;
-  *n_line = lines + 1;
+  *n_word = back.words + 1;
+  *n_line = back.lines + 1;
 }
 
 namespace {
@@ -249,18 +324,14 @@ int64_t get_word_offset(int64_t n_word) {
   ensure_totals();
   if (n_word <= 0) return -1;
   if (n_word >= word_count) return last_byte();
-  set_current_offset(0);
-  int64_t starts = 0;
-  bool in_word = false;
-  int c;
-  while ((c = get_next_char()) != -1) {
-    if (is_separator(c)) {
-      in_word = false;
-    } else if (!in_word) {
-      in_word = true;
-      if (++starts == n_word) break;
-    }
-  }
+  const Classes cls;
+  Counter count;
+  scan_forward(0, [&](const unsigned char* p, int64_t n, int64_t) {
+    for (int64_t i = 0; i < n; ++i)
+      if (unsigned char c = cls.of[p[i]]; c != C_SKIP && count.feed(c) && count.words == n_word)
+        return Used{i + 1, true};  // just after the word's first character
+    return Used{n, false};
+  });
   return get_current_offset();
 }
 
@@ -268,13 +339,19 @@ int64_t get_line_offset(int64_t n_line) {
   ensure_totals();
   if (n_line <= 0) return -1;
   if (n_line >= line_count) return last_byte();
-  set_current_offset(0);
+  const Classes cls;
   int64_t feeds = 0;
-  int c;
-  while (feeds < n_line - 1 && (c = get_next_char()) != -1)
-    if (c == '\n') ++feeds;
+  if (n_line > 1)
+    scan_forward(0, [&](const unsigned char* p, int64_t n, int64_t) {
+      for (int64_t i = 0; i < n; ++i)
+        if (cls.of[p[i]] == C_LF && ++feeds == n_line - 1) return Used{i + 1, true};
+      return Used{n, false};
+    });
+  else
+    set_current_offset(0);
   return get_current_offset();
 }
+
 
 namespace {
 
@@ -310,18 +387,33 @@ int64_t search_file(int64_t offset, const char* string, poll_func_t poll_func) {
   Pattern pat(string);
   if (pat.len == 0) return offset;
   set_current_offset(offset);
+  clamp_offset();
   const int64_t span = filesize - offset;
-  int64_t count = 0;
-  int c;
-  while ((c = get_next_char()) != -1) {
-    int64_t start = last_offset;
-    if (poll_func != nullptr && ++count % POLL_EVERY == 0 && span > 0 &&
-        poll_func(static_cast<int>((get_current_offset() - offset) * 100 / span)) != 0)
-      return offset;
-    if (pat.at(0, c)) {
-      if (pat.rest_matches()) return start;
-      set_current_offset(start + 1);
-    }
+  const int mask = char_mask;
+  int64_t count = 0;  // start positions tried
+  bool aborted = false;
+  for (int64_t from = current_offset; from < filesize;) {
+    // The next character equal to the pattern's first, polling on the way.
+    int64_t start = -1;
+    scan_forward(from, [&](const unsigned char* p, int64_t n, int64_t off) {
+      for (int64_t i = 0; i < n; ++i) {
+        if (p[i] == '\r') continue;
+        if (poll_func != nullptr && ++count % POLL_EVERY == 0 && span > 0 &&
+            poll_func(static_cast<int>((off + i + 1 - offset) * 100 / span)) != 0) {
+          aborted = true;
+          return Used{i + 1, true};
+        }
+        if (pat.at(0, p[i] & mask)) {
+          start = off + i;
+          return Used{i + 1, true};
+        }
+      }
+      return Used{n, false};
+    });
+    if (aborted) return offset;
+    if (start < 0) break;
+    if (pat.rest_matches()) return start;
+    from = start + 1;
   }
   return -1;
 }
@@ -334,19 +426,32 @@ int64_t reverse_search_file(int64_t offset, const char* string,
   int64_t start = offset;
   if (start >= filesize - pat.len) start = filesize - pat.len;
   if (start < 0) return -1;  // the pattern is longer than the file
-  set_current_offset(start + 1);
-  int64_t count = 0;
-  int c;
-  while ((c = get_prev_char()) != -1) {
-    int64_t here = get_current_offset();
-    if (poll_func != nullptr && ++count % POLL_EVERY == 0 && offset > 0 &&
-        poll_func(static_cast<int>((offset - here) * 100 / offset)) != 0)
-      return offset;
-    if (pat.at(0, c)) {
-      get_next_char();
-      if (pat.rest_matches()) return here;
-      set_current_offset(here);
-    }
+  const int mask = char_mask;
+  int64_t count = 0;  // start positions tried
+  bool aborted = false;
+  for (int64_t before = start + 1; before > 0;) {
+    // The nearest character before `before` equal to the pattern's first.
+    int64_t here = -1;
+    scan_backward(before, [&](const unsigned char* p, int64_t n, int64_t off) {
+      for (int64_t i = n - 1; i >= 0; --i) {
+        if (p[i] == '\r') continue;
+        if (poll_func != nullptr && ++count % POLL_EVERY == 0 && offset > 0 &&
+            poll_func(static_cast<int>((offset - (off + i)) * 100 / offset)) != 0) {
+          aborted = true;
+          return Used{n - i, true};
+        }
+        if (pat.at(0, p[i] & mask)) {
+          here = off + i;
+          return Used{n - i, true};
+        }
+      }
+      return Used{n, false};
+    });
+    if (aborted) return offset;
+    if (here < 0) break;
+    set_current_offset(here + 1);
+    if (pat.rest_matches()) return here;
+    before = here;
   }
   return -1;
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "host.h"
 
 namespace {
 
@@ -252,6 +255,20 @@ TEST(TextFile, OpenRemembersNameAndSize) {
   EXPECT_EQ(get_current_offset(), 3);  // left for the caller to set
   EXPECT_EQ(get_next_char(), '4');
   close_file();
+}
+
+TEST(TextFile, OpensDosPathsThroughTheDriveMap) {
+  std::string dir = scratch_dir() + "/disc";
+  mkdir(dir.c_str(), 0755);
+  write_fixture("disc/readme.txt", "hello");
+  host::map_drive('Q', dir);
+  open_file("Q:\\README.TXT");
+  EXPECT_STREQ(get_filename(), "Q:\\README.TXT");
+  EXPECT_EQ(get_filesize(), 5);
+  set_current_offset(0);
+  EXPECT_EQ(get_next_char(), 'h');
+  close_file();
+  host::map_drive('Q', "");
 }
 
 TEST(TextFileDeathTest, OpenFailureEndsTheProgram) {
@@ -545,6 +562,125 @@ TEST(Search, PollShowsProgressAndAborts) {
     EXPECT_EQ(poll_seen, c.percents);
   }
   close_file();
+}
+
+}  // namespace
+
+namespace {
+
+// Plain searches and counts over a string, to compare with the file layer.
+struct SearchModel {
+  std::string s;
+  int mask;
+  std::vector<int64_t> pos;  // offsets of the characters that are not CR
+  std::vector<int> ch;       // those characters, masked
+
+  SearchModel(std::string bytes, int m) : s(std::move(bytes)), mask(m) {
+    for (size_t i = 0; i < s.size(); ++i)
+      if (s[i] != '\r') {
+        pos.push_back(static_cast<int64_t>(i));
+        ch.push_back(static_cast<unsigned char>(s[i]) & mask);
+      }
+  }
+  static int fold(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+  bool match_at(size_t k, const std::string& pat) const {
+    for (size_t j = 0; j < pat.size(); ++j)
+      if (k + j >= ch.size() || fold(ch[k + j]) != fold(static_cast<unsigned char>(pat[j]))) return false;
+    return true;
+  }
+  int64_t forward(int64_t offset, const std::string& pat) const {
+    for (size_t k = 0; k < ch.size(); ++k)
+      if (pos[k] >= offset && match_at(k, pat)) return pos[k];
+    return -1;
+  }
+  int64_t reverse(int64_t offset, const std::string& pat) const {
+    int64_t start = offset;
+    int64_t last_fit = static_cast<int64_t>(s.size()) - static_cast<int64_t>(pat.size());
+    if (start >= last_fit) start = last_fit;
+    for (size_t k = ch.size(); k-- > 0;)
+      if (pos[k] <= start && match_at(k, pat)) return pos[k];
+    return -1;
+  }
+};
+
+TEST(Search, RandomTextsAgainstPlainSearch) {
+  const char alphabet[] = {'a', 'b', 'A', 'B', ' ', '\n', '\r', '\x8A', '\xE1', '\xC1'};
+  std::mt19937 rng(7);
+  std::string text;
+  for (int i = 0; i < 60000; ++i) text += alphabet[rng() % (i % 9000 < 8000 ? 2 : std::size(alphabet))];
+  open_bytes(text);
+  for (int mask : {0xFF, 0x7F}) {
+    set_char_mask(mask);
+    SearchModel m(text, mask);
+    for (int round = 0; round < 300; ++round) {
+      std::string pat;
+      for (int n = 1 + rng() % 5; n > 0; --n) pat += alphabet[rng() % std::size(alphabet)];
+      if (pat.find('\r') != std::string::npos) continue;
+      int64_t off = rng() % text.size();
+      SCOPED_TRACE("mask " + std::to_string(mask) + " offset " + std::to_string(off));
+      ASSERT_EQ(search_file(off, pat.c_str(), nullptr), m.forward(off, pat));
+      ASSERT_EQ(reverse_search_file(off, pat.c_str(), nullptr), m.reverse(off, pat));
+    }
+  }
+  set_char_mask(0xFF);
+  close_file();
+}
+
+// Counts under either mask: with 7 bits a byte 0x8A is a line feed and
+// 0xA0 a blank.
+TEST(WordCount, RandomTextsAgainstPlainCount) {
+  const char alphabet[] = {'w', 'w', 'w', ' ', '\t', '\n', '\r', '\x8A', '\xA0', '\x89', '\x8D'};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 12; ++round) {
+    std::string text;
+    size_t len = round < 6 ? rng() % 40 : 20000 + rng() % 40000;
+    for (size_t i = 0; i < len; ++i) text += alphabet[rng() % std::size(alphabet)];
+    for (int mask : {0xFF, 0x7F}) {
+      SearchModel m(text, mask);
+      auto sep = [](int c) { return c == ' ' || c == '\t' || c == '\n'; };
+      int64_t pos = len ? rng() % (len + 1) : 0;
+      int64_t words_before = 0, lf_before = 0, words = 0, lines = 0;
+      for (size_t k = 0; k < m.ch.size(); ++k) {
+        bool start = !sep(m.ch[k]) && (k == 0 || sep(m.ch[k - 1]));
+        words += start;
+        lines += m.ch[k] == '\n';
+        if (m.pos[k] < pos) {
+          // A word cut by pos counts as begun before it.
+          words_before += !sep(m.ch[k]) && (k == 0 || sep(m.ch[k - 1]));
+          lf_before += m.ch[k] == '\n';
+        }
+      }
+      if (!m.ch.empty() && m.ch.back() != '\n') ++lines;
+      SCOPED_TRACE("round " + std::to_string(round) + " mask " + std::to_string(mask) +
+                   " pos " + std::to_string(pos));
+      open_bytes(text);
+      set_char_mask(mask);
+      int64_t nw, tw, nl, tl;
+      get_word_count(pos, &nw, &tw, &nl, &tl);
+      EXPECT_EQ(nw, words_before + 1);
+      EXPECT_EQ(nl, lf_before + 1);
+      EXPECT_EQ(tw, words);
+      EXPECT_EQ(tl, lines);
+      // Line and word positions agree with the same plain count.
+      for (int64_t n = 1; n < lines && n < 50; ++n) {
+        int64_t feeds = 0, expect = 0;
+        for (size_t k = 0; k < m.ch.size() && feeds < n - 1; ++k)
+          if (m.ch[k] == '\n' && ++feeds == n - 1) expect = m.pos[k] + 1;
+        ASSERT_EQ(get_line_offset(n), expect) << "line " << n;
+      }
+      for (int64_t n = 1; n < words && n < 50; ++n) {
+        int64_t starts = 0, expect = 0;
+        for (size_t k = 0; k < m.ch.size(); ++k)
+          if (!sep(m.ch[k]) && (k == 0 || sep(m.ch[k - 1])) && ++starts == n) {
+            expect = m.pos[k] + 1;
+            break;
+          }
+        ASSERT_EQ(get_word_offset(n), expect) << "word " << n;
+      }
+      set_char_mask(0xFF);
+      close_file();
+    }
+  }
 }
 
 }  // namespace

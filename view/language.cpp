@@ -1,9 +1,355 @@
+// Languages: translation files, the translation of the program's texts,
+// translated copies of the disc's text files, and the language menu.
+//
+// A translation file (".trn") in the translation directory starts with a
+// language line,
+//     LANGUAGE "German" "Deutsch"
+// and then holds pairs of lines: the English text between double quotes,
+// and on the next line its translation between double quotes.  Lines with
+// fewer than two quotes outside a pair are comments.  Lines are read in
+// pieces of at most 79 characters, so a line that matters keeps within 78.
 #include "language.h"
 
-const char* tr(const char* text) { return text; }
-const char* trans_txtfile(const char* fname) { return fname; }
-const char* get_lang_type() { return "English"; }
-void toggle_language() {}
-int select_language(const char*) { return 0; }
-void check_filenames() {}
-const char* lang_fname_lookup(const char*) { return nullptr; }
+#include <algorithm>
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "console.h"
+#include "datadef.h"
+#include "host.h"
+#include "kb.h"
+
+namespace {
+
+struct trans_str {
+  const char* text;        // the English text, as the program writes it
+  const char* trans_text;  // its translation
+};
+
+struct trans_info {
+  int tab_size = 0;
+  std::vector<trans_str> tab;
+};
+
+struct langname_rec {
+  char lang_eng[20];         // English name
+  char lang_natv[20];        // name in the language itself (menu)
+  std::string trans_fname;   // translation file, lower case; "" for English
+  langname_rec* next;
+};
+
+constexpr size_t LINE_PIECE = 79;  // characters of a file line read at once
+
+int language = FALSE;
+trans_info trans_rec;
+std::unique_ptr<char[]> trans_buf;
+size_t trans_bufsize = 0;
+char* end_ptr = nullptr;
+char lang_loaded[20] = "";
+langname_rec* lang_avail = nullptr;
+int filelist_init = FALSE;
+int init_langstruct = FALSE;
+char rtnVal[256];
+
+// Reads one line piece as the runtime's text-mode line reader does: at most
+// 79 characters, the line feed kept when it fits, a carriage return before
+// the line feed dropped.  False at the end of the file.
+bool read_piece(FILE* f, std::string& piece) {
+  piece.clear();
+  while (piece.size() < LINE_PIECE) {
+    int c = std::getc(f);
+    if (c == EOF) break;
+    if (c == '\r') {
+      int d = std::getc(f);
+      if (d == '\n') {
+        c = '\n';
+      } else if (d != EOF) {
+        std::ungetc(d, f);
+      }
+    }
+    piece += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return !piece.empty();
+}
+
+bool is_language_line(const std::string& line) {
+  return line.size() >= 8 && strncasecmp(line.c_str(), "LANGUAGE", 8) == 0;
+}
+
+// Text between the first and the last double quote; false with fewer than
+// two quotes.
+bool quoted_text(const std::string& line, std::string& text) {
+  size_t a = line.find('"');
+  size_t b = line.rfind('"');
+  if (a == std::string::npos || b == a) return false;
+  text = line.substr(a + 1, b - a - 1);
+  return true;
+}
+
+// Copies a text, replacing its escapes by the characters they stand for.
+// Returns the number of characters written (a NUL follows them).
+size_t strcpy_parse(char* to, const std::string& from) {
+  size_t n = 0;
+  for (size_t i = 0; i < from.size(); ++i) {
+    char c = from[i];
+    if (c == '\\') {
+      if (++i >= from.size()) break;  // a final backslash is dropped
+      switch (from[i]) {
+        case 'n': c = '\n'; break;
+        case 'r': c = '\r'; break;
+        case 'a': c = '\a'; break;
+        case 'b': c = '\b'; break;
+        case 'f': c = '\f'; break;
+        case 't': c = '\t'; break;
+        case 'v': c = '\v'; break;
+        default: c = from[i]; break;  // \" \\ \? \' and any other character
+      }
+    }
+    to[n++] = c;
+  }
+  to[n] = '\0';
+  return n;
+}
+
+// Full name of a file of the translation directory.
+std::string trans_path(const char* fname) {
+  if (config.TRANS_DIR[0] == '\0') return fname;
+  return std::string(config.TRANS_DIR) + "\\" + fname;
+}
+
+// Copies at most 19 characters into a 20-character name field.
+void set_name(char (&field)[20], const std::string& value) {
+  std::snprintf(field, sizeof field, "%s", value.c_str());
+}
+
+// Stores one text at end_ptr; nullptr when the buffer is full (a file
+// cannot hold more text than its own size, so this only guards the bound).
+const char* store_text(const std::string& text) {
+  size_t used = static_cast<size_t>(end_ptr - trans_buf.get());
+  if (used + text.size() + 1 > trans_bufsize) return nullptr;
+  char* start = end_ptr;
+  strcpy_parse(start, text);
+  end_ptr += text.size() + 1;
+  return start;
+}
+
+long get_filesize(FILE* fptr) {
+  if (std::fseek(fptr, 0, SEEK_END) != 0) return 0;
+  long size = std::ftell(fptr);
+  std::fseek(fptr, 0, SEEK_SET);
+  return size < 0 ? 0 : size;
+}
+
+int load_lang(const char* fname) {
+  if (!init_langstruct) {
+    trans_rec.tab.reserve(500);
+    trans_rec.tab_size = 0;
+    init_langstruct = TRUE;
+  }
+  FILE* f = host::open_file(trans_path(fname), "r");
+  if (!f) return FALSE;
+  trans_bufsize = static_cast<size_t>(get_filesize(f)) + 1;
+  trans_buf = std::make_unique<char[]>(trans_bufsize);
+  end_ptr = trans_buf.get();
+  trans_rec.tab.clear();
+  trans_rec.tab_size = 0;
+
+  std::string line, next, eng, trn;
+  while (read_piece(f, line)) {
+    if (is_language_line(line)) {
+      // The English name: after the first quote, closed by a quote before
+      // the next blank.
+      size_t q = line.find('"');
+      if (q == std::string::npos) continue;
+      size_t e = q + 1;
+      while (e < line.size() && line[e] != '"' && !std::isspace(static_cast<unsigned char>(line[e])))
+        ++e;
+      if (e < line.size() && line[e] == '"') set_name(lang_loaded, line.substr(q + 1, e - q - 1));
+      continue;
+    }
+    if (!quoted_text(line, eng)) continue;  // comment or blank line
+    if (!read_piece(f, next)) break;        // the file ends: the pair is dropped
+    if (!quoted_text(next, trn)) continue;  // no translation: dropped
+    const char* t1 = store_text(eng);
+    const char* t2 = t1 ? store_text(trn) : nullptr;
+    if (!t2) break;
+    trans_rec.tab.push_back({t1, t2});
+    trans_rec.tab_size = static_cast<int>(trans_rec.tab.size());
+  }
+  std::fclose(f);
+  return TRUE;
+}
+
+// The first line of a translation file as a language record, or false.
+bool read_language_record(const std::string& fname, std::string& eng, std::string& natv) {
+  FILE* f = host::open_file(trans_path(fname.c_str()), "r");
+  if (!f) return false;
+  std::string line;
+  bool ok = read_piece(f, line);
+  std::fclose(f);
+  if (!ok || !is_language_line(line)) return false;
+  size_t q[4];
+  size_t from = 0;
+  for (size_t& p : q) {
+    p = line.find('"', from);
+    if (p == std::string::npos) return false;
+    from = p + 1;
+  }
+  eng = line.substr(q[0] + 1, q[1] - q[0] - 1);
+  natv = line.substr(q[2] + 1, q[3] - q[2] - 1);
+  return true;
+}
+
+bool is_trn_name(const std::string& name) {
+  size_t dot = name.find('.');
+  return dot != std::string::npos && strcasecmp(name.c_str() + dot, ".trn") == 0;
+}
+
+void show_cursor(bool on) {
+  host::console().set_cursor_shape(on ? host::CursorShape::Underline : host::CursorShape::Hidden);
+}
+
+int language_menu() {
+  check_filenames();
+  host::con_clear();
+  host::con_goto(0, 0);
+  host::con_puts(tr("Select Language...\n\n"));
+  int count = 0;
+  for (langname_rec* r = lang_avail; r; r = r->next) host::con_printf("%d) %s\n", count++, r->lang_natv);
+  host::con_puts("\n");
+  host::con_puts(tr("choice: "));
+  show_cursor(true);
+  std::string answer = host::con_gets(4);
+  host::con_puts("\n");
+  show_cursor(false);
+
+  bool changed = false;
+  const char* p = answer.c_str();
+  while (*p == ' ' || *p == '\t') ++p;
+  const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
+  if (std::isdigit(static_cast<unsigned char>(*digits))) {
+    long n = std::strtol(p, nullptr, 10);
+    if (n == 0) {
+      language = FALSE;
+      changed = true;
+    } else if (n > 0 && n < count) {
+      langname_rec* r = lang_avail;
+      for (long k = 0; k < n; ++k) r = r->next;
+      if (std::strcmp(r->lang_eng, lang_loaded) != 0) {
+        changed = load_lang(r->trans_fname.c_str()) == TRUE;
+      } else {
+        changed = true;
+      }
+      if (changed) language = TRUE;
+    }
+  }
+  host::con_puts(tr(changed ? "Language changed.\n" : "Language is not changed.\n"));
+  host::con_puts(tr("Press any key to continue..."));
+  get_char();
+  return changed ? TRUE : FALSE;
+}
+
+}  // namespace
+
+const char* tr(const char* text) {
+  if (!language) return text;
+  for (int i = 0; i < trans_rec.tab_size; ++i)
+    if (std::strcmp(text, trans_rec.tab[static_cast<size_t>(i)].text) == 0)
+      return trans_rec.tab[static_cast<size_t>(i)].trans_text;
+  // On the full-screen display this lands on the real screen, which the
+  // next repaint restores; before and after it, on standard output.
+  host::con_puts("\n");
+  host::con_puts(std::string("oops: \"") + text + "\"\a\n");
+  return text;
+}
+
+const char* trans_txtfile(const char* fname) {
+  if (!fname) return fname;
+  size_t len = std::strlen(fname);
+  if (len < 4 || len >= sizeof rtnVal || std::strcmp(fname + len - 4, ".txt") != 0) return fname;
+  const char* index_name = tr("00_index.txt");
+  size_t ilen = std::strlen(index_name);
+  if (ilen < 4) return fname;
+  std::memcpy(rtnVal, fname, len + 1);
+  std::memcpy(rtnVal + len - 4, index_name + ilen - 4, 4);
+  return rtnVal;
+}
+
+const char* get_lang_type() {
+  if (language) return lang_loaded;
+  return lang_avail ? lang_avail->lang_natv : "English";
+}
+
+void toggle_language() {
+  if (lang_loaded[0] != '\0') language = !language;
+}
+
+int select_language(const char* trans_file) {
+  if (!trans_file) return language_menu();
+  int result = load_lang(trans_file);
+  if (result) language = TRUE;
+  return result;
+}
+
+void check_filenames() {
+  if (filelist_init) return;
+  filelist_init = TRUE;
+  std::vector<std::string> names;
+  if (config.TRANS_DIR[0] != '\0') {
+    host::DirSearch search;
+    host::FindEntry e;
+    for (bool ok = search.first(std::string(config.TRANS_DIR) + "\\*.*", 0, e); ok; ok = search.next(e)) {
+      std::string n = e.name;
+      std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+      names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+  }
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    std::string eng, natv;
+    if (!is_trn_name(*it) || !read_language_record(*it, eng, natv)) continue;
+    auto* r = new langname_rec{};
+    set_name(r->lang_eng, eng);
+    set_name(r->lang_natv, natv);
+    r->trans_fname = *it;
+    r->next = lang_avail;
+    lang_avail = r;
+  }
+  auto* english = new langname_rec{};
+  set_name(english->lang_eng, "English");
+  set_name(english->lang_natv, "English");
+  english->next = lang_avail;
+  lang_avail = english;
+}
+
+const char* lang_fname_lookup(const char* lang_name_in_eng) {
+  check_filenames();
+  if (!lang_name_in_eng) return nullptr;
+  for (langname_rec* r = lang_avail; r; r = r->next)
+    if (strcasecmp(r->lang_eng, lang_name_in_eng) == 0) return r->trans_fname.c_str();
+  return nullptr;
+}
+
+void language_reset() {
+  language = FALSE;
+  trans_rec.tab.clear();
+  trans_rec.tab_size = 0;
+  trans_buf.reset();
+  trans_bufsize = 0;
+  end_ptr = nullptr;
+  lang_loaded[0] = '\0';
+  while (lang_avail) {
+    langname_rec* next = lang_avail->next;
+    delete lang_avail;
+    lang_avail = next;
+  }
+  filelist_init = FALSE;
+}

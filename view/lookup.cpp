@@ -1,8 +1,495 @@
+// Word search over the disc's lookup database.
+//
+// The database is read with positioned reads only: the header, single hash
+// slots, one block bitmap or block list, one block-table pair, one block's
+// run of file-record offsets and one record per directory level.  Each file
+// listed for the word is then scanned line by line and its matching lines
+// are written to the report with one line of context around each group.
+//
+// Everything read from the database is checked before it is used: a damaged
+// file ends the run with a message, never with a hang or a read outside the
+// buffers (the probe loop and the walk up the directory parents are bounded).
 #include "lookup.h"
 
-void set_file_prefix(const char*) {}
-void set_fsize_limit(long) {}
-void set_poll_func(int (*)(int, long)) {}
-void new_lkword() {}
-int more_occur() { return 0; }
-int lk_extern_hook(FILE*, const char*, const char*) { return 0; }
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "console.h"
+#include "host.h"
+#include "rockridg.h"
+#include "view.h"
+
+namespace {
+
+// ------------------------------------------------- the program around us
+
+// Messages go to the error stream, or onto the console while the
+// full-screen display is up (writing past it would garble the terminal).
+void show_error(const char* text) {
+  if (host::console().active()) {
+    host::con_puts(text);
+  } else {
+    std::fputs(text, stderr);
+  }
+}
+
+void end_program(int status) { exit_prog(status); }
+
+bool rockridge_disc() { return config.rockridge_disc != FALSE; }
+
+std::string real_filename(const std::string& drive, const std::string& rest) {
+  return get_real_filename(drive.c_str(), rest.c_str());
+}
+
+// The database header: twenty little-endian 32-bit fields.
+struct file_header {
+  int32_t magic;
+  int32_t header_size;
+  int32_t filesize;
+  int32_t num_words;
+  int32_t num_dirs;
+  int32_t num_files;
+  int32_t num_blocks;
+  int32_t strings_size;
+  int32_t hash_prime;
+  int32_t hash_table_size;
+  int32_t bytes_per_bitmap;
+  int32_t filelists_size;
+  int32_t bitmaps_size;
+  int32_t block_table_offset;
+  int32_t dir_table_offset;
+  int32_t file_table_offset;
+  int32_t strings_offset;
+  int32_t hash_table_offset;
+  int32_t filelists_offset;
+  int32_t bitmaps_offset;
+};
+static_assert(sizeof(file_header) == LK_HEADER_SIZE);
+
+constexpr int LINE_LIMIT = 254;    // characters of a source line read at once
+constexpr size_t PATH_LIMIT = 1023;  // characters of a built path
+
+// ------------------------------------------------------------ module state
+char word[256];
+const char* file_prx = nullptr;
+file_header hdr;
+uint32_t rehash6 = 0, rehash16 = 0;
+uint32_t x = 0;             // hash entry of the current word (0: nothing)
+int fd = -1;
+int new_word = 1;
+int new_block = 1;
+int first_loop = 0;
+int index_full = 0;
+int32_t fsize_max = 0;
+int32_t fsize = 0;
+FILE* out_fptr = nullptr;
+int (*display_poll_func)(int, long) = nullptr;
+int ttl_hits = 0;
+int blk_i = 0;              // block cursor: position in the word's block sequence
+int file_i = 0;             // file cursor: next file within the current block
+int broken = 0;             // the run met a damaged database and stops
+int64_t db_length = 0;      // length of the open database
+const char* db_name = "";
+
+void message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void message(const char* fmt, ...) {
+  char buf[1200];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  show_error(buf);
+}
+
+// Marks the database as damaged: the message once, then the run stops.
+void damaged(const char* what) {
+  if (!broken) message("Lookup database %s is damaged: %s.\n", db_name, what);
+  broken = 1;
+}
+
+uint32_t le32(const unsigned char* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Reads n bytes at the current position; bytes past the end of the file read
+// as zero.  swap: the buffer holds 32-bit little-endian integers, converted
+// to host order.  A failing read ends the program.
+int Read(int f, void* buf, int n, int swap) {
+  auto* p = static_cast<unsigned char*>(buf);
+  int got = 0;
+  while (got < n) {
+    ssize_t r = ::read(f, p + got, static_cast<size_t>(n - got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      message("read failed: %s\n", std::strerror(errno));
+      end_program(1);
+      return got;
+    }
+    if (r == 0) break;
+    got += static_cast<int>(r);
+  }
+  std::memset(p + got, 0, static_cast<size_t>(n - got));
+  if (swap) {
+    for (int i = 0; i + 4 <= n; i += 4) {
+      uint32_t v = le32(p + i);
+      std::memcpy(p + i, &v, 4);
+    }
+  }
+  return got;
+}
+
+// Positions and reads; false (after the given lseek message, or marking the
+// database damaged when no message is given) when the offset is unusable.
+bool read_at(int64_t off, void* buf, int n, int swap, const char* seek_msg = nullptr) {
+  if (off < 0 || off >= db_length || ::lseek(fd, static_cast<off_t>(off), SEEK_SET) < 0) {
+    if (seek_msg) {
+      message(seek_msg, std::strerror(off < 0 || off >= db_length ? EINVAL : errno));
+    } else {
+      damaged("an offset lies outside the file");
+    }
+    return false;
+  }
+  Read(fd, buf, n, swap);
+  return true;
+}
+
+bool header_usable() {
+  const file_header& h = hdr;
+  auto table_fits = [](int64_t off, int64_t entries) {
+    return off >= LK_HEADER_SIZE && entries >= 0 && off + 4 * entries <= db_length;
+  };
+  return h.header_size == LK_HEADER_SIZE && h.filesize == db_length &&
+         h.hash_prime > 0 && h.num_files > 0 && h.num_blocks > 0 &&
+         h.num_blocks <= LK_MAX_BLOCKS && h.num_blocks <= h.num_files &&
+         table_fits(h.hash_table_offset, h.hash_prime) &&
+         table_fits(h.block_table_offset, h.num_blocks) &&
+         table_fits(h.file_table_offset, h.num_files) &&
+         h.dir_table_offset >= LK_HEADER_SIZE && h.dir_table_offset <= db_length;
+}
+
+// Reads one file or directory record: its directory (or parent) number and
+// its name.  False when the record is unusable.
+bool read_record(int64_t off, int& dir, std::string& name) {
+  unsigned char rec[LK_RECORD_BYTES + 1];
+  if (!read_at(off, rec, LK_RECORD_BYTES, 0)) return false;
+  int64_t avail = db_length - off;
+  size_t limit = static_cast<size_t>(avail < LK_RECORD_BYTES ? avail : LK_RECORD_BYTES);
+  if (limit < 3) {
+    damaged("a record lies outside the file");
+    return false;
+  }
+  dir = static_cast<int16_t>(static_cast<uint16_t>(rec[0] | (rec[1] << 8)));
+  const void* nul = std::memchr(rec + 2, 0, limit - 2);
+  if (!nul) {
+    damaged("a name is not terminated");
+    return false;
+  }
+  name.assign(reinterpret_cast<const char*>(rec + 2));
+  return true;
+}
+
+// The path of the file whose record lies at off, or false.
+bool file_path(int64_t off, std::string& path) {
+  int dir = 0;
+  std::string name;
+  if (!read_record(off, dir, name)) return false;
+  std::vector<std::string> parts{name};
+  size_t length = name.size() + 1;
+  while (dir != 0) {
+    if (dir < 0) {
+      damaged("a directory number is negative");
+      return false;
+    }
+    unsigned char e[4];
+    if (!read_at(static_cast<int64_t>(hdr.dir_table_offset) + 4LL * dir, e, 4, 0)) return false;
+    int parent = 0;
+    if (!read_record(static_cast<int64_t>(le32(e)), parent, name)) return false;
+    length += name.size() + 1;
+    if (length > PATH_LIMIT) {
+      // Also ends a chain of parents that loops back on itself.
+      damaged("a path is too long or its directories loop");
+      return false;
+    }
+    parts.push_back(name);
+    dir = parent;
+  }
+  path = file_prx ? file_prx : "";
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    path += '\\';
+    path += *it;
+  }
+  if (path.size() > PATH_LIMIT) {
+    damaged("a path is too long");
+    return false;
+  }
+  return true;
+}
+
+// Reads one line of a text file: at most LINE_LIMIT characters; a longer
+// line comes back in pieces.  The line end (LF or CR LF) is dropped.
+bool get_line(FILE* f, std::string& line) {
+  line.clear();
+  int c = 0;
+  while (line.size() < static_cast<size_t>(LINE_LIMIT)) {
+    c = std::getc(f);
+    if (c == EOF) return !line.empty();
+    if (c == '\n') return true;
+    if (c == '\r') {
+      int d = std::getc(f);
+      if (d == '\n') return true;
+      if (d != EOF) std::ungetc(d, f);
+    }
+    line += static_cast<char>(c);
+  }
+  return true;
+}
+
+int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+bool line_matches(const std::string& line) {
+  size_t len = std::strlen(word);
+  if (len == 0 || line.size() < len) return false;
+  int lc = static_cast<unsigned char>(word[0]);
+  int uc = (lc >= 'a' && lc <= 'z') ? lc - 32 : lc;
+  for (size_t p = 0; p + len <= line.size(); ++p) {
+    int c = static_cast<unsigned char>(line[p]);
+    if (!(c == lc || (c == uc && c >= 'A' && c <= 'Z'))) continue;
+    size_t k = 1;
+    while (k < len && ascii_lower(static_cast<unsigned char>(line[p + k])) ==
+                          ascii_lower(static_cast<unsigned char>(word[k])))
+      ++k;
+    if (k == len) return true;
+  }
+  return false;
+}
+
+void write_banner(const std::string& path) {
+  std::string text = " File: " + path + " ";
+  std::string banner(79, '*');
+  int start = (80 - static_cast<int>(text.size())) / 2 - 1;
+  if (start < 1) start = 1;  // the banner always begins with '*'
+  for (size_t k = 0; k < text.size() && start + k < banner.size(); ++k) banner[start + k] = text[k];
+  std::fprintf(out_fptr, "%s\n", banner.c_str());
+}
+
+int search_file(const std::string& filename) {
+  if (first_loop) {
+    first_loop = 0;
+    ttl_hits = 0;
+  }
+  FILE* f = host::open_file(filename, "r");
+  if (!f) {
+    message("Cannot open %s: %s\n", filename.c_str(), std::strerror(errno));
+    return 0;
+  }
+  std::string line, prev;
+  bool prev_match = false;
+  long lineno = 0;
+  int m = 0;
+  while (get_line(f, line)) {
+    ++lineno;
+    bool match = line_matches(line);
+    if (match) {
+      ++m;
+      if (m == 1) write_banner(filename);
+      if (!prev_match) {
+        std::fprintf(out_fptr, "Line #%ld\n", lineno);
+        if (!prev.empty()) std::fprintf(out_fptr, " %s\n", prev.c_str());
+      }
+      std::fprintf(out_fptr, " %s\n", line.c_str());
+    } else if (prev_match) {
+      std::fprintf(out_fptr, " %s\n", line.c_str());
+    }
+    if (m > 10) {
+      std::fprintf(out_fptr, "\n~To find more occurrences in this file, please view text file directly.\n");
+      break;
+    }
+    prev.swap(line);
+    prev_match = match;
+  }
+  std::fclose(f);
+  if (m > 0) std::fprintf(out_fptr, "\n");
+  ttl_hits += m;
+  long pos = std::ftell(out_fptr);
+  fsize = static_cast<int32_t>(pos < 0 ? 0 : pos);
+  if (fsize > fsize_max) {
+    index_full = 1;
+  } else if (display_poll_func && display_poll_func(ttl_hits, fsize)) {
+    index_full = 1;
+  }
+  return m;
+}
+
+int search_block(int block) {
+  int32_t pair[2];
+  if (!read_at(static_cast<int64_t>(hdr.block_table_offset) + 4LL * block, pair, 8, 1,
+               "lseek <1> failed: %s\n"))
+    return 0;
+  int64_t b0 = pair[0];
+  int64_t count = (block == hdr.num_blocks - 1) ? hdr.num_files - b0 : pair[1] - b0;
+  if (count <= 0) return 0;
+  if (b0 < 0 || b0 + count > hdr.num_files) {
+    damaged("a block lists files outside the file table");
+    return 0;
+  }
+  std::vector<int32_t> offs(static_cast<size_t>(count));
+  if (!read_at(static_cast<int64_t>(hdr.file_table_offset) + 4 * b0, offs.data(),
+               static_cast<int>(4 * count), 1, "lseek <2> failed: %s\n"))
+    return 0;
+  if (new_block) {
+    new_block = 0;
+    file_i = 0;
+  }
+  int result = 0;
+  while (file_i < count && !index_full && !broken) {
+    std::string path;
+    if (!file_path(static_cast<uint32_t>(offs[static_cast<size_t>(file_i)]), path)) break;
+    if (rockridge_disc() && path.size() >= 2) {
+      path = real_filename(path.substr(0, 2), path.substr(2));
+    }
+    result += search_file(path);
+    ++file_i;
+  }
+  return result;
+}
+
+// The blocks that hold the current word, in the order they are searched.
+bool word_blocks(uint32_t entry, std::vector<int>& blocks) {
+  uint32_t kind = entry >> 30;
+  blocks.clear();
+  if (kind == LK_KIND_BITMAP || kind == LK_KIND_LIST) {
+    unsigned char buf[LK_BITMAP_BYTES];
+    if (!read_at(entry & 0xFFFFFFu, buf, LK_BITMAP_BYTES, 0)) return false;
+    if (kind == LK_KIND_BITMAP) {
+      for (int b = 0; b < hdr.num_blocks; ++b)
+        if (buf[b / 8] & (1u << (b % 8))) blocks.push_back(b);
+    } else {
+      auto value = [&](int k) {
+        int p = 3 * k / 2;
+        return (k % 2 == 0) ? buf[p] + 256 * (buf[p + 1] & 0x0F) : (buf[p] >> 4) + 16 * buf[p + 1];
+      };
+      int n = value(0);
+      if (n > LK_MAX_LIST_BLOCKS) {
+        damaged("a block list is too long");
+        return false;
+      }
+      for (int k = 1; k <= n; ++k) blocks.push_back(value(k));
+    }
+  } else if (kind == LK_KIND_ONE) {
+    blocks.push_back(static_cast<int>(entry & 0xFFFu));
+  } else {
+    blocks.push_back(static_cast<int>(entry & 0xFFFu));
+    blocks.push_back(static_cast<int>((entry >> 12) & 0xFFFu));
+  }
+  for (int b : blocks) {
+    if (b >= hdr.num_blocks) {
+      damaged("a block number is out of range");
+      return false;
+    }
+  }
+  return true;
+}
+
+int search(uint32_t entry) {
+  if (entry == 0) return 0;
+  std::vector<int> blocks;
+  if (!word_blocks(entry, blocks)) return 0;
+  if (new_word) {
+    new_block = 1;
+    blk_i = 0;
+  }
+  int result = 0;
+  while (blk_i < static_cast<int>(blocks.size())) {
+    result += search_block(blocks[static_cast<size_t>(blk_i)]);
+    if (index_full || broken) break;
+    ++blk_i;
+    new_block = 1;
+  }
+  return result;
+}
+
+// Finds the current word's hash entry; 0 when the word is not listed.
+uint32_t probe() {
+  lk_hash hv = hash2(word);
+  rehash6 = hv.rehash6;
+  rehash16 = hv.rehash16;
+  uint32_t prime = static_cast<uint32_t>(hdr.hash_prime);
+  uint32_t h = hv.h % prime;
+  uint16_t i = 0;
+  // Every slot may be visited at most once per hash_prime probes on a sound
+  // table; a table without an empty slot on the path would loop for ever.
+  for (int64_t tries = 0; tries < hdr.hash_prime; ++tries) {
+    unsigned char e[4];
+    if (!read_at(static_cast<int64_t>(hdr.hash_table_offset) + 4LL * h, e, 4, 0)) return 0;
+    uint32_t entry = le32(e);
+    if (entry == 0) return 0;
+    uint32_t kind = entry >> 30;
+    if (kind == LK_KIND_ONE ? ((entry >> 12) & 0xFFFFu) == rehash16
+                            : ((entry >> 24) & 0x3Fu) == rehash6)
+      return entry;
+    h = static_cast<uint32_t>((static_cast<uint64_t>(h) + rehash6 + i) % prime);
+    ++i;
+  }
+  damaged("the hash table has no free slot on the word's probe path");
+  return 0;
+}
+
+}  // namespace
+
+void set_file_prefix(const char* path_prx) { file_prx = path_prx; }
+void set_fsize_limit(long max_size) { fsize_max = static_cast<int32_t>(max_size); }
+void set_poll_func(int (*poll_func)(int, long)) { display_poll_func = poll_func; }
+void new_lkword() { new_word = 1; }
+int more_occur() { return index_full; }
+
+int lk_extern_hook(FILE* fout, const char* arg_word, const char* datafile) {
+  out_fptr = fout;
+  db_name = datafile;
+  broken = 0;
+  index_full = 0;
+  std::string host_path = host::to_host_path(datafile);
+  fd = ::open(host_path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    message("cannot open %s: %s\n", datafile, std::strerror(errno));
+    return 0;
+  }
+  off_t end = ::lseek(fd, 0, SEEK_END);
+  db_length = end < 0 ? 0 : static_cast<int64_t>(end);
+  first_loop = 1;
+  int result = 0;
+  if (!new_word) {
+    result = search(x);
+  } else {
+    size_t n = 0;
+    for (; arg_word[n] != '\0' && n < sizeof word - 1; ++n)
+      word[n] = static_cast<char>(ascii_lower(static_cast<unsigned char>(arg_word[n])));
+    word[n] = '\0';
+    x = 0;
+    ::lseek(fd, 0, SEEK_SET);
+    int got = Read(fd, &hdr, LK_HEADER_SIZE, 1);
+    if (got < LK_HEADER_SIZE || !header_usable()) {
+      message("%s is not a usable lookup database.\n", datafile);
+    } else {
+      x = probe();
+      result = search(x);
+    }
+  }
+  if (broken) {
+    // A damaged database gives nothing more for this word.
+    x = 0;
+    index_full = 0;
+  }
+  ::close(fd);
+  fd = -1;
+  new_word = 0;
+  return result;
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "datadef.h"
+#include "host.h"
 #include <strings.h>
 
 // ------------------------------------------------------------ linked stack
@@ -75,10 +76,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// TEMPORARY until the host layer's open_file is on main: opens the path
-// as a host path.  Switch to host::open_file(path, "rb").
 FilePtr open_binary(const char* path) {
-  return FilePtr(fopen(path, "rb"));
+  return FilePtr(host::open_file(path, "rb"));
 }
 
 // Reads up to len bytes at offset; the number of bytes read, 0 on failure.

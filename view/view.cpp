@@ -39,7 +39,10 @@ std::string conversions(const char* fmt) {
       ++p;
     }
     while (*p && strchr("hlLqjzt", *p)) out += *p++;
-    if (!*p) break;
+    if (!*p) {
+      out += '?';  // an unfinished conversion
+      break;
+    }
     out += *p;
     out += ' ';
   }
@@ -125,7 +128,11 @@ int run_files(const char* pattern) {
 const char* tr_fmt(const char* fmt) {
   const char* t = tr(fmt);
   if (t == fmt || !t) return fmt;
-  return conversions(t) == conversions(fmt) ? t : fmt;
+  return same_conversions(t, fmt) ? t : fmt;
+}
+
+bool same_conversions(const char* fmt1, const char* fmt2) {
+  return conversions(fmt1) == conversions(fmt2);
 }
 
 void set_exit_throws(bool on) { exit_throws = on; }

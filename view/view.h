@@ -30,6 +30,8 @@ void set_exit_throws(bool on);
 // conversions as the original (in the same order), else the original, so a
 // damaged translation file cannot break the formatted output.
 const char* tr_fmt(const char* fmt);
+// True when two printf formats have the same conversions in the same order.
+bool same_conversions(const char* fmt1, const char* fmt2);
 
 // Module-internal steps of view_main, exposed for tests.
 // Prints the help text and ends the program (status 0) when the only

@@ -1,0 +1,246 @@
+#include "view.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console.h"
+#include "startup_testkit.h"
+
+namespace {
+
+const char kUsage[] = "Usage: view [/l<lang file>] [<drive>: [<config file>] | <filename>]\n";
+
+// A writable argv with its terminating null entry.
+struct Args {
+  std::vector<std::string> text;
+  std::vector<char*> argv;
+  explicit Args(std::vector<std::string> a) : text(std::move(a)) {
+    text.insert(text.begin(), "discview");
+    for (auto& s : text) argv.push_back(s.data());
+    argv.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(argv.size()) - 1; }
+};
+
+struct Outcome {
+  bool ended = false;
+  int status = 0;
+  std::string out, err;
+};
+
+class Start : public ScratchDisc {
+ protected:
+  host::ScriptedConsole* con = nullptr;
+  std::unique_ptr<host::Console> old;
+
+  void SetUp() override {
+    ScratchDisc::SetUp();
+    auto c = std::make_unique<host::ScriptedConsole>();
+    con = c.get();
+    old = host::set_console(std::move(c));
+  }
+  void TearDown() override {
+    host::set_console(std::move(old));
+    ScratchDisc::TearDown();
+  }
+
+  Outcome run(std::vector<std::string> args) {
+    Args a(std::move(args));
+    Outcome o;
+    con->push_keys({27, 27, 27, 27});  // leaves any screen that opens
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    try {
+      o.status = view_main(a.argc(), a.argv.data());
+    } catch (const ProgramExit& e) {
+      o.ended = true;
+      o.status = e.status;
+    } catch (const host::ScriptExhausted&) {
+      ADD_FAILURE() << "a screen wanted more keys";
+    }
+    o.out = testing::internal::GetCapturedStdout();
+    o.err = testing::internal::GetCapturedStderr();
+    return o;
+  }
+};
+
+TEST_F(Start, Help) {
+  const std::string help = std::string("\nView, Version 2.32\r\n");
+  struct {
+    std::vector<std::string> args;
+    bool help;
+  } cases[] = {
+      {{"/?"}, true},     {{"-h"}, true},          {{"/help"}, true}, {{"-?x"}, true},
+      {{"/H"}, false},    {{"-H"}, false},         {{"/?", "x"}, false}, {{"h"}, false},
+      {{"/x"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " ..." : ""));
+    Outcome o = run(c.args);
+    if (c.help) {
+      EXPECT_TRUE(o.ended);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.out.rfind(help, 0), 0u) << o.out;
+      EXPECT_NE(o.out.find(std::string("\n\n") + kUsage + "\n"), std::string::npos) << o.out;
+      EXPECT_EQ(o.err, "");
+    } else {
+      EXPECT_EQ(o.out.find("View, Version"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Start, LanguageOptionsAreRemoved) {
+  write("fr.trn", "");
+  std::filesystem::current_path(root);
+  struct {
+    std::vector<std::string> in, out;
+  } cases[] = {
+      {{"/lmissing.trn"}, {}},
+      {{"/Lfr.trn", "d:"}, {"d:"}},
+      {{"/la.trn", "/lb.trn", "d:", "/lc.trn"}, {"d:"}},
+      {{"x", "/l", "y"}, {"x", "y"}},
+      {{"/lfr.trn", "/h"}, {"/h"}},
+      {{"-lfr.trn", "l"}, {"-lfr.trn", "l"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in[0]);
+    Args a(c.in);
+    int argc = a.argc();
+    lang_check(&argc, a.argv.data());
+    ASSERT_EQ(argc, static_cast<int>(c.out.size()) + 1);
+    for (size_t i = 0; i < c.out.size(); ++i) EXPECT_STREQ(a.argv[i + 1], c.out[i].c_str());
+    EXPECT_EQ(a.argv[argc], nullptr);
+  }
+}
+
+TEST_F(Start, MessagesAndExitStatuses) {
+  write("fr.trn", "");
+  write("NOIDX/cdrom.cfg", "DISC_TITLE \"Empty\"\n");
+  write("DISC/cdrom.cfg", "DISC_TITLE \"Disc\"\n");
+  write("DISC/dirs.txt", "GAMES  games\n");
+  write("DOCS/a.txt", "a\n");
+  map('D', "DISC");
+  map('E', "NOIDX");
+  const std::string loading = "Loading config file...\n";
+  struct {
+    const char* name;
+    const char* cwd;  // below the scratch directory
+    std::vector<std::string> args;
+    bool ended;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {"/H is a file name", "", {"/H"}, true, -1, "", "Can't find file /H\n"},
+      {"/h after a removed option is a file name", "", {"/lfr.trn", "/h"}, true, -1, "",
+       "Can't find file /h\n"},
+      {"missing drive", "", {"q:"}, true, -1, "", "Drive Q: doesnt exist.\n"},
+      {"missing drive, upper case", "", {"Q:", "x.cfg"}, true, -1, "", "Drive Q: doesnt exist.\n"},
+      {"drive without cdrom.cfg", "", {"d:", "D:\\none.cfg"}, true, -1, loading,
+       "Can't find file D:\\none.cfg\n"},
+      {"three arguments are file mode", "", {"d:", "other.cfg", "x"}, true, -1, "",
+       "Can't find file d:\n"},
+      {"nothing matches the pattern", "DOCS", {"*.zzz"}, true, -1, "", "Can't find file *.zzz\n"},
+      {"current drive without either index", "NOIDX", {}, true, -1, loading,
+       std::string("Can't find file e:\\00_index.txt\n") + kUsage},
+      {"a missing translation file is as no argument", "NOIDX", {"/Lmissing.trn"}, true, -1,
+       loading, std::string("Can't find file e:\\00_index.txt\n") + kUsage},
+      {"given drive without either index starts the browser", "", {"e:"}, false, 0, loading, ""},
+      {"given drive", "", {"d:"}, false, 0, loading, ""},
+      {"current drive", "DISC", {}, false, 0, loading, ""},
+      {"one file", "DOCS", {"a.txt"}, false, 0, "", ""},
+      {"a pattern", "", {"DOCS/*.TXT"}, false, 0, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::current_path(root / c.cwd);
+    config_reset();
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.ended, c.ended);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+    EXPECT_FALSE(con->active());  // the console is left as it was found
+  }
+}
+
+TEST_F(Start, ModesReadTheirConfiguration) {
+  write("DISC/cdrom.cfg", "DISC_TITLE \"Disc\"\n");
+  write("DISC/dirs.txt", "x\n");
+  write("DISC/other.cfg", "DISC_TITLE \"Other\"\n");
+  write("DOCS/a.txt", "a\n");
+  struct {
+    const char* name;
+    const char* cwd;
+    std::vector<std::string> args;
+    char drive;
+    const char* title;
+    bool map_f = false;
+  } cases[] = {
+      {"a disc directory as the working directory", "DISC", {}, 'd', "Disc"},
+      {"a disc directory as the argument", "", {"DISC"}, 'D', "Disc"},
+      {"an absolute disc directory", "DOCS", {"@DISC"}, 'D', "Disc"},
+      {"given drive and file", "", {"f:", "F:\\other.cfg"}, 'F', "Other", true},
+      {"a file: no configuration", "DOCS", {"a.txt"}, 0, ""},
+      {"a directory that is no disc is file mode", "", {"DOCS"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::reset_drive_map();
+    if (c.map_f) map('F', "DISC");
+    config_reset();
+    std::filesystem::current_path(root / c.cwd);
+    std::vector<std::string> args = c.args;
+    for (auto& a : args)
+      if (a[0] == '@') a = at(a.substr(1));
+    Outcome o = run(args);
+    EXPECT_EQ(config.cdrom_drive, c.drive);
+    EXPECT_STREQ(config.DISC_TITLE, c.title);
+    if (c.drive && c.drive != 'F') {
+      // the disc took the first free letter from D
+      EXPECT_EQ(host::drive_root('D'), std::filesystem::canonical(at("DISC")).string());
+    }
+  }
+}
+
+TEST_F(Start, ExitProgRestoresTheConsole) {
+  con->begin();
+  try {
+    exit_prog(1);
+    FAIL() << "exit_prog returned";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 1);
+    EXPECT_TRUE(e.console_restored);
+  }
+  EXPECT_FALSE(con->active());
+}
+
+TEST(Formats, TranslationsMustKeepTheirConversions) {
+  struct {
+    const char* orig;
+    const char* translated;
+    bool same;
+  } cases[] = {
+      {"Can't find file %s\n", "Datei %s nicht gefunden\n", true},
+      {"Please insert %s disc #%d.\n\n", "Bitte %s CD Nr. %d einlegen.\n", true},
+      {"View, Version %3.2f\r\n", "Version %4.1f", true},
+      {"100%% %s", "%s ganz", true},
+      {"Can't find file %s\n", "Datei %d\n", false},
+      {"Can't find file %s\n", "Datei %s %s\n", false},
+      {"Can't find file %s\n", "Datei %n\n", false},
+      {"Please insert %s disc #%d.\n", "CD %d von %s", false},
+      {"'%c' is not a valid drive.\n", "Laufwerk %*c", false},
+      {"%s Bytes", "%ls Bytes", false},
+      {"no conversions", "keine %", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.translated);
+    EXPECT_EQ(same_conversions(c.orig, c.translated), c.same);
+  }
+  const char* f = "Can't find file %s\n";
+  EXPECT_EQ(tr_fmt(f), f);  // no language on: the text itself
+}
+
+}  // namespace
