@@ -195,11 +195,15 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   }
 
   long hdr_pos = std::ftell(job.arc_fp);
+  // Without /a a file is stored as a plain file with its archive bit: other
+  // readers refuse a level-1 header whose attribute is 0.
   if (entry.flags & FT_DIR) {
     h.attr = host::ATTR_DIRECTORY;
   } else if (job.keep_attr) {
     int a = host::get_attributes(source);
     h.attr = a < 0 ? 0 : uint8_t(a);
+  } else {
+    h.attr = host::ATTR_ARCHIVE;
   }
   std::printf("%10lu%10lu%3d%% ", 0UL, 0UL, 0);
   std::printf(" %s\r", source.c_str());
