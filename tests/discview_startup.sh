@@ -139,12 +139,10 @@ screen_run() {
 DOS_DRIVES_TEST="F=$tmp/disc"
 screen_run "given drive" "$tmp/work" 0 f:
 screen_run "given drive, named configuration" "$tmp/work" 0 F: 'F:\cdrom.cfg'
-if [ -f "${SOURCE_DIR:-/nonexistent}/view/stflindx.h" ]; then
-  # No index test in this mode: the browser fails to open the root index.
-  DOS_DRIVES_TEST="E=$tmp/noidx"
-  screen_run "given drive without an index" "$tmp/work" 255 e:
-  grep -q '00_index.txt' "$tmp/err" || fail "given drive without an index: $(cat "$tmp/err")"
-fi
+# No index test in this mode: the browser fails to open the root index.
+DOS_DRIVES_TEST="E=$tmp/noidx"
+screen_run "given drive without an index" "$tmp/work" 255 e:
+grep -q '00_index.txt' "$tmp/err" || fail "given drive without an index: $(cat "$tmp/err")"
 DOS_DRIVES_TEST=""
 screen_run "working directory is a disc" "$tmp/disc" 0
 screen_run "a disc directory as the argument" "$tmp/work" 0 "$tmp/disc"

@@ -10,7 +10,6 @@
 #include "datadef.h"
 #include "kb.h"
 #include "language.h"
-#include "startup_stubs.h"
 #include "startup_testkit.h"
 
 namespace {
@@ -260,9 +259,6 @@ TEST_F(Start, FileModeShowsEveryMatchInTurn) {
 }
 
 TEST_F(Start, DriveModesOpenTheDirectoryList) {
-#ifdef STARTUP_STUB_BROWSER
-  GTEST_SKIP() << "the directory index browser is not built yet";
-#endif
   write("DISC/cdrom.cfg", "DISC_TITLE \"Sample\"\n");
   write("DISC/dirs.txt", "GAMES      from the directory list\n");
   write("ROOTONLY/cdrom.cfg", "DISC_TITLE \"Bare\"\n");
@@ -292,9 +288,6 @@ TEST_F(Start, DriveModesOpenTheDirectoryList) {
 }
 
 TEST_F(Start, GivenDriveWithoutAnIndexStillStartsTheBrowser) {
-#ifdef STARTUP_STUB_BROWSER
-  GTEST_SKIP() << "the directory index browser is not built yet";
-#endif
   // No second test in this mode: the browser's own open fails on the root
   // index and ends the program.
   write("NOIDX/cdrom.cfg", "DISC_TITLE \"Empty\"\n");
