@@ -444,7 +444,7 @@ class Extract(Zq32Case):
             rc, out, err = self.run_zq(cmd, "g", "/o")
             self.assertIn("**** WARNING: grunged header **** : second.txt\x07\n", out)
             self.assertEqual(rc, code, cmd)
-            self.assertNotEqual(err, "")  # error 255 reported at exit
+            self.assertEqual(err, "Unknown error 255\n")  # reported at exit
 
     def test_not_an_archive(self):
         self.write("text.lzh", b"just some text, no header here\n")
