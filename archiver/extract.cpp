@@ -273,7 +273,9 @@ int cmd_extract(archive_job& job) {
     const std::string& spec = job.specs[0];
     if (spec.size() >= 2 && spec[1] == ':') host::set_current_drive(spec[0]);
     job.target_dir = host::current_dos_dir();
-    if (job.target_dir.empty() || job.target_dir.back() != '\\') job.target_dir += '\\';
+    // A directory on no drive comes back as a host path: it takes '/'.
+    char sep = !job.target_dir.empty() && job.target_dir[0] == '/' ? '/' : '\\';
+    if (job.target_dir.empty() || job.target_dir.back() != sep) job.target_dir += sep;
     if (saved_drive) host::set_current_drive(saved_drive);
     host::set_current_dir(saved_dir);
     std::printf("Extracting to %s\n", job.target_dir.c_str());

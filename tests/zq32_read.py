@@ -252,6 +252,10 @@ class List(Zq32Case):
         self.assertIn("Listing archive: ./two.lzh\n", out)
         self.assertTrue(out.endswith("     17800           5 files.\n"), out)
         self.assertEqual(self.run_zq("l", "nothing"), (1, "nothing.Lzh not found.\n", ""))
+        # An archive whose members were all deleted holds only its end marker.
+        self.write("empty.lzh", b"\0")
+        rc, out, _ = self.run_zq("l", "empty")
+        self.assertEqual((rc, out.split("\n")[-2]), (1, "empty.Lzh not found."))
         rc, out, _ = self.run_zq("l", "one", "*.none")
         self.assertEqual(rc, 1)
         self.assertTrue(out.endswith("  -----------------------------------------\none.Lzh not found.\n"))
@@ -342,6 +346,14 @@ class Extract(Zq32Case):
         rc, out, _ = self.run_zq("e", "lvl0", flat, "/o")
         self.assertEqual(rc, 0)
         self.assertEqual(sorted(self.files_under(flat)), ["a.txt", "nums.txt", "z.c"])
+        # A target on no drive is named by its host path.
+        self.env["DOS_DRIVES"] = "Z="
+        nodrive = os.path.join(self.dir, "nodrive")
+        os.makedirs(nodrive)
+        rc, out, _ = self.run_zq("x", "lvl0", nodrive, "a.txt")
+        self.assertEqual(rc, 0)
+        self.assertIn("Extracting to %s/\n" % nodrive, out)
+        self.assertEqual(self.files_under(nodrive), {"a.txt": b"hello\n"})
 
     def test_overwrite_and_create_questions(self):
         self.fixture("stored1.lzh")
