@@ -400,6 +400,13 @@ class Extract(Zq32Case):
         self.assertTrue(os.path.isdir(os.path.join(self.dir, "tree", "emptydir")))
         mtime = os.stat(os.path.join(self.dir, "tree", "emptydir")).st_mtime
         self.assertEqual(time.gmtime(mtime)[:6], (2001, 2, 3, 4, 5, 6))
+        # Without /s a directory member is made by its last name.
+        flat = os.path.join(self.dir, "flat")
+        os.makedirs(flat)
+        rc, out, _ = self.run_zq("x", "../lvl1", "/o", "/e", cwd=flat)
+        self.assertIn("md emptydir\n", out)
+        self.assertTrue(os.path.isdir(os.path.join(flat, "emptydir")))
+        self.assertTrue(os.path.isdir(os.path.join(flat, "another_long_component")))
 
     def test_methods_compared_without_case(self):
         with open(os.path.join(FIXTURES, "lvl0.lzh"), "rb") as f:
