@@ -242,6 +242,8 @@ class List(Zq32Case):
         self.assertIn("     16897           12 files.", lines)  # 10, and 2 of tree/ again
         rc, out, _ = self.run_zq("v", "lvl1", "long*")
         self.assertIn(" 4DA6 +long_file_name_\x10\n", out)
+        rc, out, _ = self.run_zq("v", "lvl1")
+        self.assertIn(" -lhd- 0000 +emptydir\n", out)
 
     def test_totals_over_a_wildcard_and_not_found(self):
         self.fixture("lvl0.lzh", "one.lzh")
