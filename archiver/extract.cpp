@@ -7,7 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "codec_local.h"
+#include "codec.h"
 #include "fcopy.h"
 #include "filewalk.h"
 #include "header.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "crc_local.h"
+#include "crc.h"
 #include "zq32.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "crc_local.h"
+#include "crc.h"
 #include "zq32.h"
 
 namespace {
@@ -30,7 +30,7 @@ struct Tmp {
     return b;
   }
   void put(const Bytes& b) {
-    std::fwrite(b.data(), 1, b.size(), fp);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), fp);
     std::rewind(fp);
   }
 };

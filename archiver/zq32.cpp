@@ -118,11 +118,6 @@ void print_page(const char* const* lines) {
   for (; *lines; lines++) std::printf("%s\n", *lines);
 }
 
-bool is_option_letter(char c) {
-  return std::strchr(OPTION_LETTERS, std::tolower(static_cast<unsigned char>(c))) != nullptr &&
-         c != 0;
-}
-
 }  // namespace
 
 void show_banner() {
@@ -157,12 +152,7 @@ bool is_option_argument(const std::string& arg) {
   if (arg.empty()) return false;
   if (arg[0] == '-') return true;
   if (arg[0] != '/') return false;
-  bool only_letters = true;
-  for (size_t i = 1; i < arg.size(); i++)
-    if (!is_option_letter(arg[i])) only_letters = false;
-  if (only_letters) return true;
-  if (arg.find('/', 1) != std::string::npos) return false;
-  return !host::exists(arg);
+  return !host::slash_arg_is_path(arg, OPTION_LETTERS);
 }
 
 int parse_command_line(int& argc, char** argv, archive_job& job, char& command) {

@@ -105,7 +105,7 @@ TEST(CommandLine, SlashStartsAPathWhenItCannotBeOptions) {
     bool option;
   };
   const Case cases[] = {
-      {"/sa", true},         {"/", true},       {"-tmp/x", true},   {"/tmp", false},
+      {"/sa", true},  {"/SA", true},  {"/?", true},  {"/", true},       {"-tmp/x", true},   {"/tmp", false},
       {"/tmp/arc", false},   {"/zzz", true},    {"/nonexistent-dir-xyz/a", false},
       {"plain", false},
   };

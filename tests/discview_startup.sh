@@ -60,16 +60,14 @@ for a in '/?' '-h' '/help' '-?x'; do
 done
 run "/H is a file name" "$tmp/work" 255 "" $'Can\'t find file /H\n' -- /H
 run "/? with a second argument" "$tmp/work" 255 "" $'Can\'t find file /?\n' -- '/?' x
-# A translation file named on the command line is read from the root of the
-# current drive while no configuration names a translation directory.
-DOS_DRIVES_TEST="W=$tmp/work"
+# Translation options: removed from the arguments, each one that exists
+# selects its language.
 run "/h after a translation option" "$tmp/work" 255 "" $'Fichier /h introuvable\n' -- /lfr.trn /h
 run "translated message" "$tmp/work" 255 "" $'Fichier nothing.txt introuvable\n' -- /lfr.trn nothing.txt
 run "the last translation option that exists is in force" "$tmp/work" 255 "" \
   $'Fichier nothing.txt introuvable\n' -- /lbad.trn /LFR.TRN /lnone.trn nothing.txt
 run "a translation with other conversions is not used" "$tmp/work" 255 "" \
   $'Can\'t find file nothing.txt\n' -- /lbad.trn nothing.txt
-DOS_DRIVES_TEST=""
 
 # Drives and configuration files.
 DOS_DRIVES_TEST="D=$tmp/nocfg;E=$tmp/noidx;F=$tmp/disc"
@@ -82,6 +80,24 @@ run "current drive without an index" "$tmp/noidx" 255 "$loading" \
   $'Can\'t find file e:\\00_index.txt\n'"$usage"$'\n' --
 run "a missing translation file is no argument" "$tmp/noidx" 255 "$loading" \
   $'Can\'t find file e:\\00_index.txt\n'"$usage"$'\n' -- /Lmissing.trn
+DOS_DRIVES_TEST=""
+
+# The configuration selects a language: TRANS_DIR first, then LANGUAGE.
+mkdir -p "$tmp/langdisc/LANG" "$tmp/langlate/LANG"
+{
+  printf 'LANGUAGE "French" "Francais"\n'
+  printf '"Can'"'"'t find file %%s\\n"\n"Fichier %%s introuvable\\n"\n'
+  printf '"%s"\n"Usage: view [fichier]"\n' "$usage"
+  printf '"dirs.txt"\n"reps.fra"\n"00_index.txt"\n"00_index.fra"\n'
+} >"$tmp/langdisc/LANG/fr.trn"
+cp "$tmp/langdisc/LANG/fr.trn" "$tmp/langlate/LANG/fr.trn"
+printf 'DISC_TITLE "L"\nTRANS_DIR "\\LANG\\"\nLANGUAGE French\n' >"$tmp/langdisc/cdrom.cfg"
+printf 'DISC_TITLE "L"\nLANGUAGE French\nTRANS_DIR "\\LANG"\n' >"$tmp/langlate/cdrom.cfg"
+DOS_DRIVES_TEST="G=$tmp/langdisc;H=$tmp/langlate"
+run "LANGUAGE after TRANS_DIR" "$tmp/langdisc" 255 "$loading" \
+  $'Fichier g:\\00_index.fra introuvable\nUsage: view [fichier]\n' --
+run "LANGUAGE before TRANS_DIR selects nothing" "$tmp/langlate" 255 "$loading" \
+  $'Can\'t find file h:\\00_index.txt\n'"$usage"$'\n' --
 DOS_DRIVES_TEST=""
 
 # A disc directory that is not mapped takes the first free letter from D.

@@ -43,6 +43,27 @@ def header0(name, data, method=b"-lh0-", attr=0x20, stamp=(2001, 2, 3, 4, 5, 6),
     return bytes([len(body), sum(body) & 0xFF]) + body + data
 
 
+def header1(name, data, exts):
+    """A level-1 member written by this kind of program: system byte "M",
+    extended headers (type, bytes) and the closing header CRC block."""
+    blocks = [bytes([t]) + d for t, d in exts] + [b"\0\0\0"]
+    sizes = [len(b) + 2 for b in blocks]
+    base = header0(name, data)[:-len(data)] if data else header0(name, data)
+    base = bytearray(base)
+    base[20 - 0] = 1  # level
+    ext_total = sum(sizes)
+    base[7:11] = struct.pack("<I", len(data) + ext_total)
+    base += b"M" + struct.pack("<H", sizes[0])
+    base[0] = len(base) - 2
+    base[1] = sum(base[2:]) & 0xFF
+    tail = b""
+    for i, b in enumerate(blocks):
+        tail += b + struct.pack("<H", sizes[i + 1] if i + 1 < len(blocks) else 0)
+    crc = crc16(bytes(base) + tail)
+    tail = tail[:-5] + b"\0" + struct.pack("<H", crc) + b"\0\0"
+    return bytes(base) + tail + data
+
+
 def visible(text):
     """The text as a terminal shows it: carriage returns rewrite the line."""
     out = []
@@ -485,6 +506,22 @@ class Extract(Zq32Case):
         os.remove(os.path.join(out_dir, "ro.txt"))
         rc, out, _ = self.run_zq("x", "../ro", cwd=out_dir)
         self.assertTrue(os.stat(os.path.join(out_dir, "ro.txt")).st_mode & stat.S_IWUSR)
+
+    def test_extended_attribute_members(self):
+        arc = (header1("EAS\\f.txt", b"EADATA", [(0x4F, b"f.txt\xff")]) +
+               header0("f.txt", b"file") + b"\0")
+        self.write("ea.lzh", arc)
+        out_dir = os.path.join(self.dir, "o")
+        os.makedirs(out_dir)
+        rc, out, _ = self.run_zq("x", "../ea", "/o", cwd=out_dir)
+        self.assertEqual((rc, "Extended" in out), (0, False), out)
+        self.assertEqual(self.files_under(out_dir), {"f.txt": b"file"})
+        rc, out, _ = self.run_zq("x", "../ea", "/o", "/i", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(self.files_under(out_dir), {"f.txt": b"file", "eafile.tmp": b"EADATA"})
+        rc, out, _ = self.run_zq("t", "../ea", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        self.assertTrue(out.endswith("2 files.\n"), out)
 
     def test_second_archive_without_match_fails(self):
         self.fixture("lvl0.lzh", "p1.lzh")

@@ -15,6 +15,7 @@
 #include "console.h"
 #include "file.h"
 #include "kb.h"
+#include "language.h"
 #include "video.h"
 #include "view.h"
 
@@ -44,6 +45,7 @@ class ScrollTest : public ::testing::Test {
     dir = tmpl;
     video_init();
     char_hold = 0;
+    language_reset();
     kb_buffer_flush();
     overwrite = FALSE;
   }
@@ -278,6 +280,43 @@ TEST_F(ScrollTest, MultiLineDownCompletesEntryBelowScreen) {
   press({KEY_DOWN});
   EXPECT_EQ(text(23), "NEXT");
   EXPECT_EQ(bar(), std::make_pair(23, 23));
+}
+
+TEST_F(ScrollTest, MultiLinePgDnShowsWholeEntryAtBottom) {
+  std::string s;
+  for (int i = 1; i <= 22; ++i) s += "H" + std::to_string(i) + "\n";
+  for (int i = 23; i <= 41; ++i) s += "F" + std::to_string(i) + "\n";
+  s += "X head\n  x one\n  x two\n  x three\nY head\n";
+  for (int i = 1; i <= 10; ++i) s += "Z" + std::to_string(i) + "\n";
+  open(s, TRUE);
+  press(std::vector<int>(20, KEY_DOWN));
+  ASSERT_EQ(bar(), std::make_pair(22, 22));
+  // The page puts the head line X on row 22 under the bar; its description
+  // runs on below the screen, so the view scrolls until it is all visible.
+  press({KEY_PGDN});
+  EXPECT_EQ(text(2), "F24");
+  EXPECT_EQ(text(20), "X head");
+  EXPECT_EQ(text(23), "  x three");
+  EXPECT_EQ(bar(), std::make_pair(20, 23)) << con->dump();
+}
+
+TEST_F(ScrollTest, MultiLinePgDnBringsHeadOfTopEntryIntoView) {
+  std::string s;
+  for (int i = 1; i <= 15; ++i) s += "E" + std::to_string(i) + "\n  a\n  b\n  c\n";
+  open(s, TRUE);
+  ASSERT_EQ(bar(), std::make_pair(2, 5));
+  press({KEY_PGDN});
+  EXPECT_EQ(text(2), "E6");
+  EXPECT_EQ(bar(), std::make_pair(2, 5));
+  press({KEY_PGUP});
+  EXPECT_EQ(text(2), "E1");
+  EXPECT_EQ(bar(), std::make_pair(2, 5));
+}
+
+TEST_F(ScrollTest, NulBytesShowAsBlanks) {
+  open(std::string("ab\0cd\nnext\n", 11));
+  EXPECT_EQ(text(2), "ab cd");
+  EXPECT_EQ(text(3), "next");
 }
 
 TEST_F(ScrollTest, MultiLineUpCoversWholeEntry) {

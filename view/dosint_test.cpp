@@ -352,6 +352,22 @@ TEST_F(Trees, RemoveFilesBelowADirectory) {
   EXPECT_LT(out.find("Removing dir D:\\QX\\PKG\\SUB\\DEEP\n"), out.find("Removing dir D:\\QX\\PKG\\SUB\n"));
 }
 
+TEST_F(Trees, NeverEmptiesAWholeDisk) {
+  write("keep.txt", "k");
+  write("SUB/keep.txt", "k");
+  map('D');
+  ASSERT_TRUE(host::set_current_drive('D'));
+  for (const char* dir : {"D:\\", "D:", "d:\\", "", "\\", "D:\\\\"}) {
+    SCOPED_TRACE(dir);
+    rm_files_fr(dir);
+    EXPECT_TRUE(exists("keep.txt"));
+    EXPECT_TRUE(exists("SUB/keep.txt"));
+  }
+  rm_files_fr("D:\\SUB\\");  // a trailing separator is fine below the root
+  EXPECT_FALSE(exists("SUB/keep.txt"));
+  EXPECT_TRUE(exists("SUB"));
+}
+
 TEST_F(Trees, RemoveDirAndEmptyParents) {
   struct {
     const char* name;

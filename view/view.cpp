@@ -16,6 +16,8 @@
 #include "language.h"
 #include "rockridg.h"
 #include "startup_stubs.h"
+#include "stvwfile.h"
+#include "video.h"
 
 namespace {
 
@@ -80,6 +82,17 @@ void map_working_disc() {
   host::map_first_free(cwd);
 }
 
+// The drive of a disc directory given as a host path: a drive already mapped
+// there, else the first free letter from D (0 when none is free).
+char disc_letter(const std::string& dir) {
+  std::error_code ec;
+  for (char d : host::mapped_drives()) {
+    std::string root = host::drive_root(d);
+    if (!root.empty() && std::filesystem::equivalent(root, dir, ec)) return d;
+  }
+  return host::map_first_free(dir);
+}
+
 void print_usage(FILE* out) { fprintf(out, "%s\n", tr(usage_text)); }
 
 std::string disc_file(char drive, const char* name) {
@@ -114,6 +127,7 @@ int run_files(const char* pattern) {
     end_program(-1);
   }
   video_init();
+  find_files(nullptr);
   while (const char* found = find_files(pattern)) {
     char name[PATH_BUF + 16];
     snprintf(name, sizeof name, "%s", found);
@@ -195,7 +209,7 @@ int view_main(int argc, char** argv) {
   }
   std::string disc_dir;
   if (argc == 2 && host_disc_dir(argv[1], disc_dir)) {
-    if (char letter = host::map_first_free(disc_dir)) {
+    if (char letter = disc_letter(disc_dir)) {
       load_config(letter, nullptr);
       return run_disc(false);
     }
