@@ -129,7 +129,8 @@ if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
     if os.stat(other).st_dev != os.stat(upd).st_dev:
         write(os.path.join(other, "x.lzh"), read(os.path.join(upd, "u.lzh")))
         rc, out, _ = zq(["a", os.path.join(other, "x.lzh"), "d.txt", "/v"], upd)
-        c.check(rc == 0 and "Replace   d.txt\n" in out, "other file system: updated")
+        c.check(rc == 0 and "Replace   d.txt\n" in out and "Copying temp to archive...\r" in out,
+                "other file system: updated through a copy")
         c.equal([m["raw"] for m in members(read(os.path.join(other, "x.lzh")))][:3],
                 [m["raw"] for m in after[:3]], "other file system: members kept")
         c.equal(os.listdir(other), ["x.lzh"], "other file system: no copy left beside it")
