@@ -252,6 +252,16 @@ c.check(os.path.exists(os.path.join(mv, "a.txt")), "move after a failure: file k
 c.equal(read(os.path.join(mv, "f.lzh")), bytes(img), "move after a failure: archive unchanged")
 c.equal(leftovers(mv), [], "move after a failure: no temporary file")
 
+# Nobody reading the output does not cut the run short.
+pipe_dir = fresh_dir(root, "pipe")
+write(os.path.join(pipe_dir, "p.txt"), text_bytes(400000, 11))
+p = subprocess.Popen([os.environ["ZQ32"], "a", "p.lzh", "p.txt"], cwd=pipe_dir,
+                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+p.stdout.close()
+c.equal(p.wait(), 0, "closed output: the run completes")
+c.equal([m["name"] for m in members(read(os.path.join(pipe_dir, "p.lzh")))], ["p.txt"],
+        "closed output: archive written")
+
 # --- failed updates keep the original ------------------------------------
 fail = fresh_dir(root, "fail")
 write(os.path.join(fail, "big.bin"), random_bytes(300000, 5))
