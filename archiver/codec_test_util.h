@@ -270,3 +270,85 @@ class TempDir {
 };
 
 }  // namespace codec_test
+
+namespace codec_test {
+
+// Builds a bit stream most significant bit first, for hand-made streams.
+class BitWriter {
+ public:
+  BitWriter& put(int n, uint32_t v) {
+    for (int i = n - 1; i >= 0; i--) bit((v >> i) & 1);
+    return *this;
+  }
+  // A string of '0' and '1' characters (blanks ignored).
+  BitWriter& bits(const char* s) {
+    for (; *s; s++)
+      if (*s == '0' || *s == '1') bit(unsigned(*s - '0'));
+    return *this;
+  }
+  // The bytes, the last one padded with zero bits.
+  Bytes bytes() const {
+    Bytes b = out_;
+    if (count_) b.push_back(uint8_t(acc_ << (8 - count_)));
+    return b;
+  }
+  // Only the completed bytes (the pending bits are dropped).
+  Bytes whole_bytes() const { return out_; }
+  size_t bit_count() const { return out_.size() * 8 + size_t(count_); }
+
+ private:
+  void bit(unsigned b) {
+    acc_ = (acc_ << 1) | b;
+    if (++count_ == 8) {
+      out_.push_back(uint8_t(acc_));
+      acc_ = 0;
+      count_ = 0;
+    }
+  }
+  Bytes out_;
+  unsigned acc_ = 0;
+  int count_ = 0;
+};
+
+// Runs an encoder with a progress stream and returns what it printed.
+inline std::string encode_progress(EncodeResult (*enc)(FILE*, FILE*, FILE*), const Bytes& in,
+                                   EncodeResult* result = nullptr) {
+  FILE* src = file_with(in);
+  FILE* arc = std::tmpfile();
+  FILE* prog = std::tmpfile();
+  EncodeResult r = enc(src, arc, prog);
+  if (result) *result = r;
+  Bytes p = read_all(prog);
+  std::fclose(src);
+  std::fclose(arc);
+  std::fclose(prog);
+  return std::string(p.begin(), p.end());
+}
+
+inline std::string decode_progress(
+    DecodeResult (*dec)(FILE*, FILE*, uint32_t, uint32_t, FILE*), const Bytes& packed,
+    uint32_t orig_size) {
+  FILE* in = file_with(packed);
+  FILE* out = std::tmpfile();
+  FILE* prog = std::tmpfile();
+  dec(in, out, uint32_t(packed.size()), orig_size, prog);
+  Bytes p = read_all(prog);
+  std::fclose(in);
+  std::fclose(out);
+  std::fclose(prog);
+  return std::string(p.begin(), p.end());
+}
+
+}  // namespace codec_test
+
+namespace codec_test {
+
+// Random bytes from a small alphabet: mostly literals, still compressible.
+inline Bytes small_alphabet_bytes(size_t n, uint32_t seed) {
+  std::mt19937 g(seed);
+  Bytes b(n);
+  for (auto& x : b) x = uint8_t("etaoinsr"[g() % 8]);
+  return b;
+}
+
+}  // namespace codec_test

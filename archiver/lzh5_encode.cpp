@@ -14,6 +14,7 @@
 
 #include "codec.h"
 #include "crc.h"
+#include "lzh5_internal.h"
 
 namespace {
 
@@ -310,6 +311,10 @@ uint16_t left_child[2 * kNC - 1], right_child[2 * kNC - 1];
 // room for the n - 1 inner nodes behind).  Returns the root: a node >= n, or
 // the only symbol (0 when none) for a code of fewer than two symbols, whose
 // length is 0.
+}  // namespace
+
+namespace lzh5_detail {
+
 int make_tree(int n, uint16_t* freq, uint8_t* len, uint16_t* code) {
   int heapsize = 0;
   heap[1] = 0;
@@ -390,6 +395,12 @@ int make_tree(int n, uint16_t* freq, uint8_t* len, uint16_t* code) {
   for (int i = 0; i < n; i++) code[i] = start[len[i]]++;
   return k;
 }
+
+}  // namespace lzh5_detail
+
+namespace {
+
+using lzh5_detail::make_tree;
 
 // Statistics of the code-length symbols that write_c_len() will send.
 void count_t_freq() {

@@ -24,6 +24,12 @@ std::vector<std::pair<std::string, Bytes>> interop_corpus() {
   c.push_back({"binary", binary_bytes(70000, 12)});
   c.push_back({"run", repeated(50000, 'z')});
   c.push_back({"blanks", repeated(5000, ' ')});
+  Bytes blanks_text = repeated(4036, ' ');
+  Bytes tail = text_bytes(9000, 17);
+  blanks_text.insert(blanks_text.end(), tail.begin(), tail.end());
+  c.push_back({"blanks4036_text", blanks_text});
+  // Many more than 32768 symbols: the adaptive tree is rebuilt on the way.
+  c.push_back({"small_alphabet", small_alphabet_bytes(120000, 18)});
   c.push_back({"exact8448", text_bytes(8448, 13)});
   c.push_back({"around16384", text_bytes(16385, 14)});
   c.push_back({"small", Bytes{'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b', 'a', 'b'}});

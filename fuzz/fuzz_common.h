@@ -1,0 +1,54 @@
+// Shared driver of the decoder fuzz targets.
+//
+// Input layout: 4 bytes original size (little endian, taken modulo 1 MiB so
+// a run stays fast), then the packed stream.  The packed size is the
+// stream's length; a few bytes of "next member" follow it in the input file
+// and must never be read.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "codec.h"
+#include "crc.h"
+
+namespace fuzz {
+
+// An output stream that only counts and checksums what is written.
+struct Sink {
+  uint64_t bytes = 0;
+  uint16_t crc = 0;
+};
+
+inline ssize_t sink_write(void* cookie, const char* buf, size_t n) {
+  Sink* s = static_cast<Sink*>(cookie);
+  s->bytes += n;
+  for (size_t i = 0; i < n; i++) s->crc = crc16_byte(s->crc, uint8_t(buf[i]));
+  return ssize_t(n);
+}
+
+inline int run(DecodeResult (*decode)(FILE*, FILE*, uint32_t, uint32_t), const uint8_t* data,
+               size_t size) {
+  if (size < 4) return 0;
+  uint32_t orig = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                   uint32_t(data[3]) << 24) % (1u << 20);
+  std::vector<unsigned char> file(data + 4, data + size);
+  uint32_t packed = uint32_t(file.size());
+  file.insert(file.end(), 16, 0xEE);
+  FILE* in = fmemopen(file.data(), file.size(), "rb");
+  Sink sink;
+  cookie_io_functions_t io{};
+  io.write = sink_write;
+  FILE* out = fopencookie(&sink, "wb", io);
+  DecodeResult r = decode(in, out, packed, orig);
+  long at = std::ftell(in);
+  std::fclose(out);
+  std::fclose(in);
+  if (sink.bytes != orig || r.crc != sink.crc || at > long(packed)) std::abort();
+  return 0;
+}
+
+}  // namespace fuzz
