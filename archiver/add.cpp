@@ -1,13 +1,507 @@
+// The add and move commands: a new archive written directly, an existing
+// one rebuilt through a temporary file in the current directory that
+// replaces it only once it is complete.
 #include "add.h"
 
-#include <cstdio>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "codec.h"
+#include "collect.h"
+#include "fcopy.h"
+#include "header.h"
+#include "host.h"
+#include "list.h"
+#include "rewrite.h"
 #include "zq32.h"
 
-// Placeholder until the add command is written.
-int cmd_add(archive_job& job) {
-  std::printf("The add command is not available yet.\n");
+namespace {
+
+// The header of the member being written.
+member_header out_hdr;
+
+// Why writing the archive failed (for the closing message).
+std::string failure;
+
+// Entries of the table in the order of their lookup keys.
+std::vector<size_t> key_order;
+
+bool has_separator(const std::string& name) {
+  return name.find_first_of("\\/:,") != std::string::npos;
+}
+
+std::string lookup_key(const archive_job& job, const std::string& name) {
+  return job.subdirs ? stored_path(name) : base_name(name);
+}
+
+void build_key_order(const archive_job& job) {
+  auto& table = file_table();
+  key_order.resize(table.size());
+  for (size_t i = 0; i < table.size(); i++) key_order[i] = i;
+  std::stable_sort(key_order.begin(), key_order.end(), [&](size_t a, size_t b) {
+    return compare_nocase(lookup_key(job, table[a].name), lookup_key(job, table[b].name)) < 0;
+  });
+}
+
+// The table entry a member is stored from: among entries with the member's
+// key the first one not yet stored, else the first one.
+file_entry* find_entry(const archive_job& job, const std::string& key) {
+  auto& table = file_table();
+  auto lo = std::lower_bound(key_order.begin(), key_order.end(), key, [&](size_t i, const std::string& k) {
+    return compare_nocase(lookup_key(job, table[i].name), k) < 0;
+  });
+  file_entry* first = nullptr;
+  for (auto it = lo; it != key_order.end(); ++it) {
+    file_entry& e = table[*it];
+    if (compare_nocase(lookup_key(job, e.name), key) != 0) break;
+    if (!first) first = &e;
+    if (!(e.flags & FT_STORED)) return &e;
+  }
+  return first;
+}
+
+// Marks the table entries that are the archive being written: by name, and
+// by device and inode for the same file under another name.
+void mark_archive_entries(archive_job& job) {
+  file_id arc = identify(job.archive);
+  for (file_entry& e : file_table()) {
+    e.is_archive = compare_nocase(e.name, job.archive) == 0 ||
+                   ((e.flags & FT_FILE) && same_file(identify(e.name), arc));
+  }
+}
+
+[[noreturn]] void cant_write(int err) {
+  std::printf("\n%s\n", "Can't write");
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", error_text(err ? err : EIO));
+  std::exit(3);
+}
+
+uint32_t stamp_of(const std::string& path) {
+  host::DosDateTime dt;
+  if (!host::get_file_datetime(path, dt)) return 0;
+  return (uint32_t(dt.date) << 16) | dt.time;
+}
+
+void print_stored_line(archive_job& job, const std::string& stored) {
+  print_member_line(job, job.verbose);
+  std::printf("%s", has_separator(stored) ? " +" : "  ");
+  std::printf("%s\n", base_name(stored).c_str());
+}
+
+int write_failed(const char* what) {
+  if (failure.empty()) failure = std::string(what) + ": " + error_text(errno ? errno : EIO);
   return 1;
+}
+
+// An empty directory: a header of its own, no data.
+int store_empty_dir(archive_job& job, file_entry& entry) {
+  member_header& h = out_hdr;
+  host::DosDateTime dt;
+  if (!host::get_file_datetime(entry.name, dt)) {
+    std::printf("sys%04u: DosQueryPathInfo(%s)\n", unsigned(errno ? errno : ENOENT),
+                entry.name.c_str());
+    return 0;
+  }
+  h.attr = host::ATTR_DIRECTORY;
+  std::memcpy(h.method, "-lh0-", 5);
+  h.stamp = (uint32_t(dt.date) << 16) | dt.time;
+  h.name = stored_path(entry.name);
+  if (h.name.empty() || h.name.size() > MEMBER_NAME_MAX) return 0;
+  errno = 0;
+  if (!write_member_header(job, job.arc_fp, h, 1)) return write_failed("Couldn't write the header");
+  print_stored_line(job, h.name);
+  entry.flags |= FT_STORED;
+  return 0;
+}
+
+// Extended attributes of a file or directory into a work file: not kept
+// yet, so an entry never asks for it (has_eas).
+bool save_eas(archive_job& job, const std::string& path, const char* work_file) {
+  (void)job;
+  (void)path;
+  (void)work_file;
+  return false;
+}
+
+// A file with extended attributes: its attributes go first, as a member of
+// their own named EAS/<name> (under the file's directory with /s).
+void store_ea_member(archive_job& job, file_entry& entry) {
+  host::remove_file("eafile.tmp");
+  if (!save_eas(job, entry.name, "eafile.tmp")) return;
+  std::string name = base_name(entry.name);
+  file_entry ea{job.subdirs ? dir_part(entry.name) + "EAS/" + name : "EAS/" + name, FT_FILE, false};
+  add_item(job, ea, 1);
+  job.ea_member = false;
+}
+
+}  // namespace
+
+int add_item(archive_job& job, file_entry& entry, int ea_flag) {
+  job.ea_member = ea_flag != 0;
+  std::string source = ea_flag ? std::string("eafile.tmp") : entry.name;
+  if (!ea_flag) job.ea_owner = entry.name;
+  if (!ea_flag && (entry.flags & FT_FILE) && (entry.flags & FT_EAS)) {
+    store_ea_member(job, entry);
+    job.ea_owner = entry.name;
+  }
+
+  out_hdr = member_header{};
+  job.cur_hdr = &out_hdr;
+  member_header& h = out_hdr;
+
+  if (entry.flags & FT_DIR) {
+    if (entry.flags & FT_EAS) {
+      host::remove_file("eadir.tmp");
+      if (!save_eas(job, entry.name, "eadir.tmp")) return 0;
+      source = "eadir.tmp";
+    } else if (!(entry.flags & FT_EMPTY_DIR)) {
+      entry.flags |= FT_STORED;
+      return 0;
+    } else {
+      return store_empty_dir(job, entry);
+    }
+  }
+
+  errno = 0;
+  FILE* src = host::open_file(source, "rb");
+  struct stat st;
+  if (src && (fstat(fileno(src), &st) != 0 || S_ISDIR(st.st_mode))) {
+    errno = EISDIR;
+    std::fclose(src);
+    src = nullptr;
+  }
+  if (!src) {
+    job.open_error = errno;
+    std::printf("Could not open '%s'\n", source.c_str());
+    return 0;
+  }
+  // Sizes are 32-bit in the format; the stored name fits the record.
+  std::string stored = (job.subdirs || ea_flag) ? stored_path(entry.name) : base_name(entry.name);
+  const char* refuse = nullptr;
+  if (uint64_t(st.st_size) > 0xFFFFFFFFu) refuse = "too large for an archive member";
+  else if (stored.empty()) refuse = "no name to store";
+  else if (stored.size() > MEMBER_NAME_MAX) refuse = error_text(ENAMETOOLONG);
+  if (refuse) {
+    std::printf("%s not stored: %s\n", source.c_str(), refuse);
+    std::fclose(src);
+    return 0;
+  }
+
+  long hdr_pos = std::ftell(job.arc_fp);
+  // Without /a a file is stored as a plain file with its archive bit: other
+  // readers refuse a level-1 header whose attribute is 0.
+  if (entry.flags & FT_DIR) {
+    h.attr = host::ATTR_DIRECTORY;
+  } else if (job.keep_attr) {
+    int a = host::get_attributes(source);
+    h.attr = a < 0 ? 0 : uint8_t(a);
+  } else {
+    h.attr = host::ATTR_ARCHIVE;
+  }
+  std::printf("%10lu%10lu%3d%% ", 0UL, 0UL, 0);
+  std::printf(" %s\r", source.c_str());
+  std::fflush(stdout);
+
+  h.name = stored;
+  if (!ea_flag && (entry.flags & FT_FILE) && (entry.flags & FT_EAS) && job.batch_fp)
+    std::fprintf(job.batch_fp, "EAUTIL \"%s\" /j\n", stored.c_str());
+
+  errno = 0;
+  if (hdr_pos < 0 || !write_member_header(job, job.arc_fp, h, 0)) {
+    std::fclose(src);
+    return write_failed("Couldn't write the header");
+  }
+  long data_pos = std::ftell(job.arc_fp);
+
+  EncodeResult r;
+  if (job.old_method) {
+    std::memcpy(h.method, "-lh1-", 5);
+    for (auto& c : h.name) c = char(std::toupper(static_cast<unsigned char>(c)));
+    r = lzh1_encode(src, job.arc_fp, stdout);
+  } else {
+    std::memcpy(h.method, "-lh5-", 5);
+    r = lzh5_encode(src, job.arc_fp, stdout);
+  }
+  if (r.write_error) cant_write(errno);
+  h.orig_size = r.orig_size;
+  h.packed_size = r.packed_size;
+  h.crc = r.crc;
+
+  if (r.stopped || !(h.packed_size < h.orig_size)) {
+    std::printf(" Storing...\r");
+    std::fflush(stdout);
+    std::clearerr(src);
+    std::rewind(src);
+    std::fseek(job.arc_fp, data_pos, SEEK_SET);
+    int64_t length = stream_size(src);
+    if (length < 0 || length > 0xFFFFFFFF) length = 0;
+    uint16_t crc = 0;
+    long before = std::ftell(job.arc_fp);
+    errno = 0;
+    int ok = fcopy_bytes(job.arc_fp, src, uint32_t(length), &crc);
+    int err = errno;
+    if (!ok || std::ferror(job.arc_fp)) {
+      std::fclose(src);
+      errno = err;
+      return write_failed("Couldn't write");
+    }
+    if (std::ftell(job.arc_fp) - before != length) {
+      std::fclose(src);
+      if (failure.empty()) failure = source + " changed while it was stored";
+      return 1;
+    }
+    h.orig_size = h.packed_size = uint32_t(length);
+    h.crc = crc;
+    std::memcpy(h.method, "-lh0-", 5);
+  }
+  h.stamp = stamp_of(source);
+  std::fclose(src);
+
+  long data_end = std::ftell(job.arc_fp);
+  errno = 0;
+  if (std::fseek(job.arc_fp, hdr_pos, SEEK_SET) != 0 || !write_member_header(job, job.arc_fp, h, 1) ||
+      std::fseek(job.arc_fp, data_end, SEEK_SET) != 0)
+    return write_failed("Couldn't write the header");
+
+  print_stored_line(job, h.name);
+  entry.flags |= FT_STORED;
+  return 0;
+}
+
+namespace {
+
+// Writes the end marker and closes the archive being written.
+bool end_archive(archive_job& job) {
+  std::string why;
+  errno = 0;
+  bool ok = std::fputc(0, job.arc_fp) != EOF;
+  if (!ok) why = error_text(errno ? errno : EIO);
+  if (!finish_file(job.arc_fp, why)) ok = false;
+  if (!ok && failure.empty()) failure = "Couldn't write: " + why;
+  return ok;
+}
+
+}  // namespace
+
+int create_archive(archive_job& job) {
+  FILE* fp = create_recorded(job.archive);
+  if (!fp) {
+    job.error = errno ? errno : EIO;
+    return 1;
+  }
+  job.arc_fp = fp;
+  job.verbose++;
+  print_list_heading(job.verbose);
+
+  int failed = 0;
+  for (file_entry& e : file_table()) {
+    if (failed) break;
+    if (e.is_archive) continue;
+    failed = add_item(job, e, 0);
+  }
+  if (!end_archive(job)) failed = 1;
+
+  if (failed) {
+    // Nothing of the archive is kept when it could not be written whole.
+    std::printf("\n%s - %s not created.\n", failure.c_str(), job.archive.c_str());
+    SignalBlock block;
+    host::remove_file(job.archive);
+    set_abort_file("");
+    return failed;
+  }
+  record_abort_file("");
+  print_totals(job);
+  if (job.count == 0) host::remove_file(job.archive);
+  return 0;
+}
+
+int update_archive(archive_job& job) {
+  std::string temp = host::temp_name("", "zq");
+  std::printf("Creating temp file %s\n", temp.c_str());
+  FILE* out = create_recorded(temp);
+  if (!out) {
+    job.error = errno ? errno : EIO;
+    return 1;
+  }
+  job.arc_fp = out;
+  errno = 0;
+  FILE* in = host::open_file(job.archive, "rb");
+  if (!in) {
+    job.error = errno ? errno : EIO;
+    std::fclose(job.arc_fp);
+    job.arc_fp = nullptr;
+    SignalBlock block;
+    host::remove_file(temp);
+    set_abort_file("");
+    return 1;
+  }
+
+  int failed = 0;
+  std::string why;
+  int64_t in_size = stream_size(in);
+  job.start_pos = find_archive_start(in);
+  if (job.start_pos != 0) {
+    std::fseek(in, 0, SEEK_SET);
+    if (!copy_span(job.arc_fp, in, uint64_t(job.start_pos), why)) {
+      failure = "Couldn't copy the program part: " + why;
+      failed = 1;
+    }
+  }
+  std::fseek(in, job.start_pos, SEEK_SET);
+  job.verbose++;
+  print_list_heading(job.verbose);
+  build_key_order(job);
+
+  member_header* h = nullptr;
+  HeaderRead got = failed ? HeaderRead::end : next_header(job, in, in_size, h, why);
+  if (!failed && got == HeaderRead::end) {
+    failure = "No members in " + job.archive;
+    failed = 1;
+  }
+  while (!failed && got == HeaderRead::member) {
+    member_header old = *h;
+    uint64_t next = uint64_t(old.hdr_pos) + old.span();
+    file_entry* e = nullptr;
+    if (job.batch_fp && compare_nocase(old.name, "Apply-Ea.Cmd") == 0) {
+      std::printf("Delete %s\n", old.name.c_str());
+    } else if (!(e = find_entry(job, old.ea_owner.empty() ? old.name : old.ea_owner))) {
+      if (job.verbose > 1) std::printf("keep      %s\n", old.name.c_str());
+      std::fseek(in, old.hdr_pos, SEEK_SET);
+      if (!copy_span(job.arc_fp, in, old.span(), why)) {
+        failure = "Couldn't copy " + old.name + ": " + why;
+        failed = 1;
+      }
+    } else if (e->is_archive) {
+      // A copy of the archive itself is not kept in it.
+    } else if ((e->flags & FT_STORED) || !old.ea_owner.empty()) {
+      if (job.verbose > 1) std::printf("Delete    %s\n", old.name.c_str());
+    } else {
+      if (job.verbose > 1) std::printf("Replace   %s\n", old.name.c_str());
+      failed = add_item(job, *e, 0);
+    }
+    if (failed) break;
+    if (std::fseek(in, long(next), SEEK_SET) != 0) {
+      failure = "Couldn't read " + job.archive;
+      failed = 1;
+      break;
+    }
+    got = next_header(job, in, in_size, h, why);
+  }
+  if (!failed && got == HeaderRead::damaged) {
+    failure = job.archive + ": " + why;
+    failed = 1;
+  }
+
+  for (file_entry& e : file_table()) {
+    if (failed) break;
+    if (e.is_archive || (e.flags & FT_STORED)) continue;
+    failed = add_item(job, e, 0);
+  }
+  if (failed) {
+    std::fclose(job.arc_fp);
+    job.arc_fp = nullptr;
+  } else if (!end_archive(job)) {
+    failed = 1;
+  }
+  std::fclose(in);
+
+  if (failed) {
+    std::printf("\n%s\n", failure.c_str());
+    std::printf("%s is unchanged.\n", job.archive.c_str());
+    SignalBlock block;
+    host::remove_file(temp);
+    set_abort_file("");
+    return 1;
+  }
+  print_totals(job);
+  if (!replace_archive(temp, job.archive, why)) {
+    std::printf("Could not replace %s: %s\n", job.archive.c_str(), why.c_str());
+    std::printf("%s is unchanged.\n", job.archive.c_str());
+    SignalBlock block;
+    host::remove_file(temp);
+    set_abort_file("");
+    return 1;
+  }
+  return 0;
+}
+
+int cmd_add(archive_job& job) {
+  record_abort_file("");
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    host::add_exit_routine(abort_cleanup);
+  }
+  failure.clear();
+  // A closed output pipe or a file-size limit must not end the run between
+  // its writes: the failures are seen as write errors instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+
+  if (!collect_files(job)) return 0;
+  mark_archive_entries(job);
+  // Extended attributes of the files would start the "Apply-Ea.Cmd" batch
+  // file here; has_eas() keeps every entry without them for now.
+
+  int result;
+  if (host::exists(job.archive)) {
+    std::printf("UPDATING : %s\n", job.archive.c_str());
+    result = update_archive(job);
+  } else {
+    std::printf("CREATING : %s\n", job.archive.c_str());
+    result = create_archive(job);
+  }
+  job.arc_fp = nullptr;
+  job.cur_hdr = nullptr;
+
+  if (job.move && job.count > 0) {
+    std::printf("\n");
+    if (result != 0) {
+      std::printf("An error occured. No files were erased\n");
+    } else {
+      std::printf("Erasing files...");
+      std::fflush(stdout);
+      for (const file_entry& e : file_table()) {
+        if (!(e.flags & FT_STORED)) {
+          std::printf("\nskipping %s. ", e.name.c_str());
+          continue;
+        }
+        if (!(e.flags & FT_FILE) || e.is_archive) continue;
+        int rc = host::remove_file(e.name);
+        if (rc != 0) std::printf("\nCould not erase %s : %s", e.name.c_str(), error_text(rc));
+      }
+      std::printf("Removing empty dirs...");
+      std::fflush(stdout);
+      auto& table = file_table();
+      for (size_t i = table.size(); i-- > 0;) {
+        const file_entry& e = table[i];
+        if (!(e.flags & FT_STORED) || !(e.flags & FT_DIR)) continue;
+        int rc = host::remove_dir(e.name);
+        if (rc != 0) std::printf("\nCould not remove %s : %s", e.name.c_str(), error_text(rc));
+      }
+      std::printf("\n");
+    }
+  }
+  // The archive bits are cleared only when the files are safely in the
+  // archive; after a failure they stay set for the next /m run.
+  if (job.modified_only && result == 0) reset_archive_bits(job);
+
+  release_file_table();
+  key_order.clear();
+  if (!job.ea_buffer.empty()) {
+    host::remove_file("eadir.tmp");
+    host::remove_file("eafile.tmp");
+    std::vector<unsigned char>().swap(job.ea_buffer);
+  }
+  return result != 0 ? 1 : 0;
 }
 
 int cmd_move(archive_job& job) {

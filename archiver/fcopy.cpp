@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "crc_local.h"
+#include "crc.h"
 
 int fcopy_bytes(FILE* dest, FILE* src, uint32_t count, uint16_t* crc) {
   std::vector<unsigned char> buffer(FCOPY_BUFFER);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "crc_local.h"
+#include "crc.h"
 
 namespace {
 

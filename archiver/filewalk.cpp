@@ -80,33 +80,32 @@ int name_matches(const std::string& member, const std::string& spec) {
 
 int split_spec(const std::string& spec, std::string& dir, std::string& pattern) {
   std::string s = to_slash(spec);
+  std::string drive;
   if (has_drive(s)) {
     if (!host::set_current_drive(s[0])) return 0;
-    s = s.substr(2);
+    drive = s.substr(0, 2);
+    s.erase(0, 2);
   }
-  if (s.empty()) {
-    dir = ".";
-    pattern = "*";
-    return 1;
-  }
-  bool wild = s.find_first_of("*?") != std::string::npos;
-  std::string probe = has_drive(spec) ? spec.substr(0, 2) + s : s;
-  if (!wild && host::is_directory(probe)) {
-    dir = s;
-    pattern = "*";
-  } else {
+  std::string d(1, '.');
+  std::string p(1, '*');
+  if (!s.empty()) {
+    bool wild = s.find_first_of("*?") != std::string::npos;
     auto slash = s.rfind('/');
-    if (slash != std::string::npos) {
-      dir = s.substr(0, slash + 1);
-      pattern = s.substr(slash + 1);
+    if (!wild && host::is_directory(drive + s)) {
+      d = s;
+    } else if (slash != std::string::npos) {
+      d = s.substr(0, slash + 1);
+      p = s.substr(slash + 1);
     } else {
-      dir = ".";
-      pattern = s;
+      p = s;
     }
+    if (d.size() > 1 && d.back() == '/') d.pop_back();
+    if (p.empty()) p.assign(1, '*');
   }
-  if (dir != "/" && dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  if (pattern.empty()) pattern = "*";
-  if (has_drive(spec)) dir = spec.substr(0, 2) + (dir == "." ? "" : dir);
+  // A drive stays on the directory, so the host layer resolves it there.
+  if (!drive.empty()) d = d.size() == 1 && d[0] == '.' ? drive : drive + d;
+  dir = std::move(d);
+  pattern = std::move(p);
   return 1;
 }
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "crc_local.h"
+#include "crc.h"
 #include "zq32.h"
 
 int main(int argc, char** argv) {

@@ -118,11 +118,6 @@ void print_page(const char* const* lines) {
   for (; *lines; lines++) std::printf("%s\n", *lines);
 }
 
-bool is_option_letter(char c) {
-  return std::strchr(OPTION_LETTERS, std::tolower(static_cast<unsigned char>(c))) != nullptr &&
-         c != 0;
-}
-
 }  // namespace
 
 void show_banner() {
@@ -157,12 +152,7 @@ bool is_option_argument(const std::string& arg) {
   if (arg.empty()) return false;
   if (arg[0] == '-') return true;
   if (arg[0] != '/') return false;
-  bool only_letters = true;
-  for (size_t i = 1; i < arg.size(); i++)
-    if (!is_option_letter(arg[i])) only_letters = false;
-  if (only_letters) return true;
-  if (arg.find('/', 1) != std::string::npos) return false;
-  return !host::exists(arg);
+  return !host::slash_arg_is_path(arg, OPTION_LETTERS);
 }
 
 int parse_command_line(int& argc, char** argv, archive_job& job, char& command) {
@@ -248,10 +238,10 @@ int run_command(archive_job& job, char command) {
   return 1;
 }
 
-const char* error_text(int error) {
-  if (error < 0 || strerrorname_np(error) == nullptr) return std::strerror(0);
-  return std::strerror(error);
-}
+// The runtime's description of an error number.  The C library has a text
+// for every number ("Unknown error 255" for the damaged-header code), so no
+// failure is ever described as "Success".
+const char* error_text(int error) { return std::strerror(error); }
 
 void report_error(int error) {
   if (error == 0) return;

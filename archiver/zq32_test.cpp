@@ -105,7 +105,7 @@ TEST(CommandLine, SlashStartsAPathWhenItCannotBeOptions) {
     bool option;
   };
   const Case cases[] = {
-      {"/sa", true},         {"/", true},       {"-tmp/x", true},   {"/tmp", false},
+      {"/sa", true},  {"/SA", true},  {"/?", true},  {"/", true},       {"-tmp/x", true},   {"/tmp", false},
       {"/tmp/arc", false},   {"/zzz", true},    {"/nonexistent-dir-xyz/a", false},
       {"plain", false},
   };
@@ -142,7 +142,7 @@ TEST(Banner, FrameAndWidth) {
 
 TEST(ErrorText, KnownAndUnknownNumbers) {
   EXPECT_STREQ(error_text(2), "No such file or directory");
-  EXPECT_STREQ(error_text(255), error_text(0));
+  EXPECT_STREQ(error_text(255), "Unknown error 255");
 }
 
 }  // namespace

@@ -47,9 +47,11 @@ TEST(TerminalChild, Run) {
   std::ofstream keys(dir + "/keys");
   // Before full-screen mode: plain output, one key read without echo.
   std::printf("PLAIN-READY\n");
-  int first = con->read_key();
-  int plain = first == 0 ? con->read_key() * 256 : first;
-  keys << "plain " << std::hex << plain << "\n" << std::flush;
+  for (int i = 0; i < 2; ++i) {
+    int first = con->read_key();
+    int plain = first == 0 ? con->read_key() * 256 : first;
+    keys << "plain " << std::hex << plain << "\n" << std::flush;
+  }
   con->begin();
   auto put = [&](int row, int col, uint8_t attr, const std::string& text) {
     std::vector<uint16_t> cells;
@@ -132,6 +134,7 @@ class TerminalInTmux : public ::testing::Test {
     ASSERT_EQ(tmux("new-session -d -s t -x 80 -y 25 \"sh -c \\\"" + cmd + "\\\"\""), 0);
     ASSERT_TRUE(wait_for([&] { return pane().find("PLAIN-READY") != std::string::npos; })) << pane();
     send("F2");
+    send("é");
     ASSERT_TRUE(wait_for([&] { return pane().find("READY") != std::string::npos; })) << pane();
   }
   void send(const std::string& keys) {
@@ -175,11 +178,18 @@ TEST_F(TerminalInTmux, DrawsTheGridAndDeliversPcKeys) {
   EXPECT_TRUE(wait_for([&] { return pane().find("enlarge") != std::string::npos; })) << pane();
   tmux("resize-window -t t -x 80 -y 25");
   EXPECT_TRUE(wait_for([&] { return pane().find("READY") != std::string::npos; })) << pane();
+  // A larger one shows the grid at the top left.
+  tmux("resize-window -t t -x 100 -y 30");
+  EXPECT_TRUE(wait_for([&] {
+    std::string p = pane();
+    return p.rfind("READY", 0) == 0 && p.find(std::string(70, ' ') + "lastrow..X") != std::string::npos;
+  })) << pane();
+  tmux("resize-window -t t -x 80 -y 25");
 
   send("q");
   ASSERT_TRUE(wait_for([&] { return !read_file(dir_ + "/done").empty(); }));
   std::string keys = read_file(dir_ + "/keys");
-  EXPECT_EQ(keys, "plain 3c00\n3b00\n4400\n4800\n4700\n4900\n5300\n5200\n2d00\n1b\n3\n13\nd\n8\n61\n82\n71\n");
+  EXPECT_EQ(keys, "plain 3c00\nplain 82\n3b00\n4400\n4800\n4700\n4900\n5300\n5200\n2d00\n1b\n3\n13\nd\n8\n61\n82\n71\n");
   std::string stty = read_file(dir_ + "/stty");
   EXPECT_TRUE(mode_on(stty, "icanon") && mode_on(stty, "echo") && mode_on(stty, "isig")) << stty;
   EXPECT_NE(pane().find("stderr-kept"), std::string::npos)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host.h"
+#include "console.h"
 
 namespace host {
 
@@ -115,6 +116,18 @@ bool slash_arg_is_path(const std::string& arg, const std::string& option_letters
 }
 
 int run_command(const std::string& command_line) {
+  // A program run while the full-screen display is on gets the terminal in
+  // its ordinary state, and the display takes it back afterwards.
+  Console& con = console();
+  const bool lend = con.active();
+  if (lend) con.suspend();
+  struct Resume {
+    Console& con;
+    bool lend;
+    ~Resume() {
+      if (lend) con.resume();
+    }
+  } resume{con, lend};
   std::fflush(nullptr);
   struct sigaction ignore {}, old_int {}, old_quit {};
   ignore.sa_handler = SIG_IGN;

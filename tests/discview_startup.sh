@@ -60,16 +60,14 @@ for a in '/?' '-h' '/help' '-?x'; do
 done
 run "/H is a file name" "$tmp/work" 255 "" $'Can\'t find file /H\n' -- /H
 run "/? with a second argument" "$tmp/work" 255 "" $'Can\'t find file /?\n' -- '/?' x
-# A translation file named on the command line is read from the root of the
-# current drive while no configuration names a translation directory.
-DOS_DRIVES_TEST="W=$tmp/work"
+# Translation options: removed from the arguments, each one that exists
+# selects its language.
 run "/h after a translation option" "$tmp/work" 255 "" $'Fichier /h introuvable\n' -- /lfr.trn /h
 run "translated message" "$tmp/work" 255 "" $'Fichier nothing.txt introuvable\n' -- /lfr.trn nothing.txt
 run "the last translation option that exists is in force" "$tmp/work" 255 "" \
   $'Fichier nothing.txt introuvable\n' -- /lbad.trn /LFR.TRN /lnone.trn nothing.txt
 run "a translation with other conversions is not used" "$tmp/work" 255 "" \
   $'Can\'t find file nothing.txt\n' -- /lbad.trn nothing.txt
-DOS_DRIVES_TEST=""
 
 # Drives and configuration files.
 DOS_DRIVES_TEST="D=$tmp/nocfg;E=$tmp/noidx;F=$tmp/disc"
@@ -84,6 +82,24 @@ run "a missing translation file is no argument" "$tmp/noidx" 255 "$loading" \
   $'Can\'t find file e:\\00_index.txt\n'"$usage"$'\n' -- /Lmissing.trn
 DOS_DRIVES_TEST=""
 
+# The configuration selects a language: TRANS_DIR first, then LANGUAGE.
+mkdir -p "$tmp/langdisc/LANG" "$tmp/langlate/LANG"
+{
+  printf 'LANGUAGE "French" "Francais"\n'
+  printf '"Can'"'"'t find file %%s\\n"\n"Fichier %%s introuvable\\n"\n'
+  printf '"%s"\n"Usage: view [fichier]"\n' "$usage"
+  printf '"dirs.txt"\n"reps.fra"\n"00_index.txt"\n"00_index.fra"\n'
+} >"$tmp/langdisc/LANG/fr.trn"
+cp "$tmp/langdisc/LANG/fr.trn" "$tmp/langlate/LANG/fr.trn"
+printf 'DISC_TITLE "L"\nTRANS_DIR "\\LANG\\"\nLANGUAGE French\n' >"$tmp/langdisc/cdrom.cfg"
+printf 'DISC_TITLE "L"\nLANGUAGE French\nTRANS_DIR "\\LANG"\n' >"$tmp/langlate/cdrom.cfg"
+DOS_DRIVES_TEST="G=$tmp/langdisc;H=$tmp/langlate"
+run "LANGUAGE after TRANS_DIR" "$tmp/langdisc" 255 "$loading" \
+  $'Fichier g:\\00_index.fra introuvable\nUsage: view [fichier]\n' --
+run "LANGUAGE before TRANS_DIR selects nothing" "$tmp/langlate" 255 "$loading" \
+  $'Can\'t find file h:\\00_index.txt\n'"$usage"$'\n' --
+DOS_DRIVES_TEST=""
+
 # A disc directory that is not mapped takes the first free letter from D.
 run "unmapped disc directory without an index" "$tmp/noidx" 255 "$loading" \
   $'Can\'t find file d:\\00_index.txt\n'"$usage"$'\n' --
@@ -92,8 +108,8 @@ run "nothing matches" "$tmp/docs" 255 "" $'Can\'t find file *.zzz\n' -- '*.zzz'
 # The modes that open the full-screen console, in a terminal of 80x25.
 # Esc is sent until the program ends; its status is written to a file.
 screen_run() {
-  local name=$1 dir=$2
-  shift 2
+  local name=$1 dir=$2 want=$3
+  shift 3
   rm -f "$tmp/rc"
   local cmd
   cmd="cd $(printf %q "$dir") && env -u DOS_DRIVES HOME=$(printf %q "$tmp/home")"
@@ -114,18 +130,24 @@ screen_run() {
     fail "$name: did not end"
     return
   fi
-  [ "$(cat "$tmp/rc")" = 0 ] || fail "$name: status $(cat "$tmp/rc"): $(cat "$tmp/err")"
-  [ -s "$tmp/err" ] && fail "$name: standard error: $(cat "$tmp/err")"
+  [ "$(cat "$tmp/rc")" = "$want" ] || fail "$name: status $(cat "$tmp/rc"), wanted $want: $(cat "$tmp/err")"
+  if [ "$want" = 0 ]; then
+    [ -s "$tmp/err" ] && fail "$name: standard error: $(cat "$tmp/err")"
+  fi
 }
 
 DOS_DRIVES_TEST="F=$tmp/disc"
-screen_run "given drive" "$tmp/work" f:
-screen_run "given drive, named configuration" "$tmp/work" F: 'F:\cdrom.cfg'
+screen_run "given drive" "$tmp/work" 0 f:
+screen_run "given drive, named configuration" "$tmp/work" 0 F: 'F:\cdrom.cfg'
+# No index test in this mode: the browser fails to open the root index.
+DOS_DRIVES_TEST="E=$tmp/noidx"
+screen_run "given drive without an index" "$tmp/work" 255 e:
+grep -q '00_index.txt' "$tmp/err" || fail "given drive without an index: $(cat "$tmp/err")"
 DOS_DRIVES_TEST=""
-screen_run "working directory is a disc" "$tmp/disc"
-screen_run "a disc directory as the argument" "$tmp/work" "$tmp/disc"
-screen_run "one file" "$tmp/docs" a.txt
-screen_run "a pattern" "$tmp/work" "$tmp/docs/*.TXT"
+screen_run "working directory is a disc" "$tmp/disc" 0
+screen_run "a disc directory as the argument" "$tmp/work" 0 "$tmp/disc"
+screen_run "one file" "$tmp/docs" 0 a.txt
+screen_run "a pattern" "$tmp/work" 0 "$tmp/docs/*.TXT"
 
 if [ "$fails" -ne 0 ]; then
   echo "$fails failure(s)"

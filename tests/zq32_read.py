@@ -43,6 +43,27 @@ def header0(name, data, method=b"-lh0-", attr=0x20, stamp=(2001, 2, 3, 4, 5, 6),
     return bytes([len(body), sum(body) & 0xFF]) + body + data
 
 
+def header1(name, data, exts):
+    """A level-1 member written by this kind of program: system byte "M",
+    extended headers (type, bytes) and the closing header CRC block."""
+    blocks = [bytes([t]) + d for t, d in exts] + [b"\0\0\0"]
+    sizes = [len(b) + 2 for b in blocks]
+    base = header0(name, data)[:-len(data)] if data else header0(name, data)
+    base = bytearray(base)
+    base[20 - 0] = 1  # level
+    ext_total = sum(sizes)
+    base[7:11] = struct.pack("<I", len(data) + ext_total)
+    base += b"M" + struct.pack("<H", sizes[0])
+    base[0] = len(base) - 2
+    base[1] = sum(base[2:]) & 0xFF
+    tail = b""
+    for i, b in enumerate(blocks):
+        tail += b + struct.pack("<H", sizes[i + 1] if i + 1 < len(blocks) else 0)
+    crc = crc16(bytes(base) + tail)
+    tail = tail[:-5] + b"\0" + struct.pack("<H", crc) + b"\0\0"
+    return bytes(base) + tail + data
+
+
 def visible(text):
     """The text as a terminal shows it: carriage returns rewrite the line."""
     out = []
@@ -221,6 +242,8 @@ class List(Zq32Case):
         self.assertIn("     16897           12 files.", lines)  # 10, and 2 of tree/ again
         rc, out, _ = self.run_zq("v", "lvl1", "long*")
         self.assertIn(" 4DA6 +long_file_name_\x10\n", out)
+        rc, out, _ = self.run_zq("v", "lvl1")
+        self.assertIn(" -lhd- 0000 +emptydir\n", out)
 
     def test_totals_over_a_wildcard_and_not_found(self):
         self.fixture("lvl0.lzh", "one.lzh")
@@ -231,6 +254,10 @@ class List(Zq32Case):
         self.assertIn("Listing archive: ./two.lzh\n", out)
         self.assertTrue(out.endswith("     17800           5 files.\n"), out)
         self.assertEqual(self.run_zq("l", "nothing"), (1, "nothing.Lzh not found.\n", ""))
+        # An archive whose members were all deleted holds only its end marker.
+        self.write("empty.lzh", b"\0")
+        rc, out, _ = self.run_zq("l", "empty")
+        self.assertEqual((rc, out.split("\n")[-2]), (1, "empty.Lzh not found."))
         rc, out, _ = self.run_zq("l", "one", "*.none")
         self.assertEqual(rc, 1)
         self.assertTrue(out.endswith("  -----------------------------------------\none.Lzh not found.\n"))
@@ -321,6 +348,14 @@ class Extract(Zq32Case):
         rc, out, _ = self.run_zq("e", "lvl0", flat, "/o")
         self.assertEqual(rc, 0)
         self.assertEqual(sorted(self.files_under(flat)), ["a.txt", "nums.txt", "z.c"])
+        # A target on no drive is named by its host path.
+        self.env["DOS_DRIVES"] = "Z="
+        nodrive = os.path.join(self.dir, "nodrive")
+        os.makedirs(nodrive)
+        rc, out, _ = self.run_zq("x", "lvl0", nodrive, "a.txt")
+        self.assertEqual(rc, 0)
+        self.assertIn("Extracting to %s/\n" % nodrive, out)
+        self.assertEqual(self.files_under(nodrive), {"a.txt": b"hello\n"})
 
     def test_overwrite_and_create_questions(self):
         self.fixture("stored1.lzh")
@@ -367,6 +402,13 @@ class Extract(Zq32Case):
         self.assertTrue(os.path.isdir(os.path.join(self.dir, "tree", "emptydir")))
         mtime = os.stat(os.path.join(self.dir, "tree", "emptydir")).st_mtime
         self.assertEqual(time.gmtime(mtime)[:6], (2001, 2, 3, 4, 5, 6))
+        # Without /s a directory member is made by its last name.
+        flat = os.path.join(self.dir, "flat")
+        os.makedirs(flat)
+        rc, out, _ = self.run_zq("x", "../lvl1", "/o", "/e", cwd=flat)
+        self.assertIn("md emptydir\n", out)
+        self.assertTrue(os.path.isdir(os.path.join(flat, "emptydir")))
+        self.assertTrue(os.path.isdir(os.path.join(flat, "another_long_component")))
 
     def test_methods_compared_without_case(self):
         with open(os.path.join(FIXTURES, "lvl0.lzh"), "rb") as f:
@@ -423,7 +465,7 @@ class Extract(Zq32Case):
             rc, out, err = self.run_zq(cmd, "g", "/o")
             self.assertIn("**** WARNING: grunged header **** : second.txt\x07\n", out)
             self.assertEqual(rc, code, cmd)
-            self.assertNotEqual(err, "")  # error 255 reported at exit
+            self.assertEqual(err, "Unknown error 255\n")  # reported at exit
 
     def test_not_an_archive(self):
         self.write("text.lzh", b"just some text, no header here\n")
@@ -485,6 +527,22 @@ class Extract(Zq32Case):
         os.remove(os.path.join(out_dir, "ro.txt"))
         rc, out, _ = self.run_zq("x", "../ro", cwd=out_dir)
         self.assertTrue(os.stat(os.path.join(out_dir, "ro.txt")).st_mode & stat.S_IWUSR)
+
+    def test_extended_attribute_members(self):
+        arc = (header1("EAS\\f.txt", b"EADATA", [(0x4F, b"f.txt\xff")]) +
+               header0("f.txt", b"file") + b"\0")
+        self.write("ea.lzh", arc)
+        out_dir = os.path.join(self.dir, "o")
+        os.makedirs(out_dir)
+        rc, out, _ = self.run_zq("x", "../ea", "/o", cwd=out_dir)
+        self.assertEqual((rc, "Extended" in out), (0, False), out)
+        self.assertEqual(self.files_under(out_dir), {"f.txt": b"file"})
+        rc, out, _ = self.run_zq("x", "../ea", "/o", "/i", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(self.files_under(out_dir), {"f.txt": b"file", "eafile.tmp": b"EADATA"})
+        rc, out, _ = self.run_zq("t", "../ea", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        self.assertTrue(out.endswith("2 files.\n"), out)
 
     def test_second_archive_without_match_fails(self):
         self.fixture("lvl0.lzh", "p1.lzh")

@@ -14,7 +14,7 @@
 #include "host.h"
 #include "language.h"
 #include "rockridg.h"
-#include "startup_stubs.h"
+#include "kb.h"
 #include "view.h"
 
 CONFIG_TYPE config{};
@@ -39,12 +39,15 @@ FilePtr open_cfg(const std::string& path) {
 
 // Reads the next line of at most 79 characters (a longer physical line comes
 // back in pieces), without its line ending.
-bool read_cfg_line(FILE* f, std::string& line) {
+// `complete` tells whether the piece ended its physical line.
+bool read_cfg_line(FILE* f, std::string& line, bool* complete = nullptr) {
   char buf[CFG_LINE + 1];
   if (!fgets(buf, sizeof buf, f)) return false;
   line.assign(buf, strnlen(buf, sizeof buf));
-  if (!line.empty() && line.back() == '\n') line.pop_back();
+  bool ended = !line.empty() && line.back() == '\n';
+  if (ended) line.pop_back();
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (complete) *complete = ended;
   return true;
 }
 
@@ -87,59 +90,70 @@ void sync_tables() {
   config.prog_num = static_cast<int>(progs_tbl.size());
 }
 
+const char no_value[] = "a quoted value is missing";
+
 // An UNCOMPRESS or EXT line: an extension and a program, both quoted.
-void add_program(std::vector<PROG_PATHS>& table, const std::string& line, size_t key_len) {
+const char* add_program(std::vector<PROG_PATHS>& table, const std::string& line, size_t key_len) {
   std::string ext, prog;
   size_t next = 0;
-  if (!quoted_value(line, key_len, ext, &next)) return;
-  if (!quoted_value(line, next, prog)) return;
-  if (ext.empty() || ext.size() >= sizeof(PROG_PATHS::ext)) return;
+  if (!quoted_value(line, key_len, ext, &next) || !quoted_value(line, next, prog))
+    return "an extension and a program, each between double quotes, are needed";
+  if (ext.empty() || ext.size() >= sizeof(PROG_PATHS::ext))
+    return "the extension must have 1 to 4 characters";
   PROG_PATHS rec{};
   set_field(rec.ext, ext);
   set_field(rec.prog, drive_rule(prog));
   table.push_back(rec);
   sync_tables();
+  return nullptr;
 }
 
-void handle_line(const std::string& line) {
+// Handles one line; the reason when a line that names a key is unusable.
+const char* handle_line(const std::string& line) {
   std::string value;
   if (starts_with_key(line, "DISC_TITLE")) {
-    if (quoted_value(line, 10, value)) set_field(config.DISC_TITLE, value);
+    if (!quoted_value(line, 10, value)) return no_value;
+    set_field(config.DISC_TITLE, value);
   } else if (starts_with_key(line, "UNZIP_ROOT")) {
-    if (quoted_value(line, 10, value) && value.size() <= 8) set_field(config.UNZIP_ROOT, value);
+    if (!quoted_value(line, 10, value)) return no_value;
+    if (value.size() > 8) return "the name must have at most 8 characters";
+    set_field(config.UNZIP_ROOT, value);
   } else if (starts_with_key(line, "UNZIP_PROG_OS2")) {
-    if (quoted_value(line, 14, value)) set_field(config.UNZIP_PROG, drive_rule(value));
+    if (!quoted_value(line, 14, value)) return no_value;
+    set_field(config.UNZIP_PROG, drive_rule(value));
   } else if (starts_with_key(line, "UNZIP_PROG")) {
-    if (quoted_value(line, 10, value)) set_field(config.UNZIP_PROG, drive_rule(value));
+    if (!quoted_value(line, 10, value)) return no_value;
+    set_field(config.UNZIP_PROG, drive_rule(value));
   } else if (starts_with_key(line, "UNCOMPRESS")) {
-    add_program(uncmprs_tbl, line, 10);
+    return add_program(uncmprs_tbl, line, 10);
   } else if (starts_with_key(line, "EXT")) {
-    add_program(progs_tbl, line, 3);
+    return add_program(progs_tbl, line, 3);
   } else if (starts_with_key(line, "ROCKRIDGE")) {
     config.rockridge_disc = TRUE;
   } else if (starts_with_key(line, "MULTIDISCS")) {
     config.multidiscs_set = TRUE;
   } else if (starts_with_key(line, "TRANS_DIR")) {
-    if (quoted_value(line, 9, value)) {
-      std::string dir = drive_rule(value);
-      if (!dir.empty() && is_a_slash(dir.back())) dir.pop_back();
-      set_field(config.TRANS_DIR, dir);
-      check_filenames();
-    }
+    if (!quoted_value(line, 9, value)) return no_value;
+    std::string dir = drive_rule(value);
+    if (!dir.empty() && is_a_slash(dir.back())) dir.pop_back();
+    set_field(config.TRANS_DIR, dir);
+    check_filenames();
   } else if (starts_with_key(line, "LANGUAGE")) {
     size_t p = 8;
     while (p < line.size() && !isalpha(static_cast<unsigned char>(line[p]))) ++p;
     size_t e = p;
     while (e < line.size() && !isspace(static_cast<unsigned char>(line[e]))) ++e;
-    if (e > p) {
-      std::string name = line.substr(p, e - p);
-      if (const char* trans = lang_fname_lookup(name.c_str())) select_language(trans);
-    }
+    if (e == p) return "a language name is missing";
+    std::string name = line.substr(p, e - p);
+    if (const char* trans = lang_fname_lookup(name.c_str())) select_language(trans);
   } else if (starts_with_key(line, "LOOKUP_DATABASE")) {
-    if (quoted_value(line, 15, value)) set_field(config.LOOKUP_DATABASE, drive_rule(value));
+    if (!quoted_value(line, 15, value)) return no_value;
+    set_field(config.LOOKUP_DATABASE, drive_rule(value));
   } else if (starts_with_key(line, "GLOBAL_INDEX_FILE")) {
-    if (quoted_value(line, 17, value)) set_field(config.GLB_INDX, value);
+    if (!quoted_value(line, 17, value)) return no_value;
+    set_field(config.GLB_INDX, value);
   }
+  return nullptr;
 }
 
 char* lookup_table(const std::vector<PROG_PATHS>& table, const char* fname) {
@@ -191,13 +205,21 @@ void load_config(char drive, const char* arg_cfg) {
   fputs(tr("Loading config file...\n"), stdout);
   fflush(stdout);
 
-  FilePtr f = open_cfg(path);
+  // With the working directory on no drive there is no disc to read.
+  FilePtr f = config.cdrom_drive ? open_cfg(path) : nullptr;
   if (!f) {
     fprintf(stderr, tr_fmt("Can't find file %s\n"), path.c_str());
     end_program(-1);
   }
   std::string line;
-  while (read_cfg_line(f.get(), line)) handle_line(line);
+  int number = 0;
+  bool new_line = true, complete = true;
+  while (read_cfg_line(f.get(), line, &complete)) {
+    if (new_line) ++number;
+    new_line = complete;
+    if (const char* why = handle_line(line))
+      fprintf(stderr, tr_fmt("%s, line %d ignored: %s.\n"), path.c_str(), number, tr(why));
+  }
 }
 
 char* prog_lookup(const char* fname) { return lookup_table(progs_tbl, fname); }

@@ -87,7 +87,9 @@ TEST_F(ConfigFile, KeysDriveRuleAndRepeats) {
     write("cdrom.cfg", c.text);
     map('D');
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     load_config('d', nullptr);
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Loading config file...\n");
     EXPECT_EQ(config.cdrom_drive, 'D');
     EXPECT_STREQ(config.DISC_TITLE, c.title);
@@ -100,6 +102,38 @@ TEST_F(ConfigFile, KeysDriveRuleAndRepeats) {
     EXPECT_EQ(config.multidiscs_set, c.multidiscs ? TRUE : FALSE);
     EXPECT_EQ(table_of(config.progs, config.prog_num), c.progs);
     EXPECT_EQ(table_of(config.uncmprs, config.uncmprs_num), c.uncmprs);
+  }
+}
+
+TEST_F(ConfigFile, UnusableKeyLinesAreReported) {
+  struct {
+    std::string text;
+    std::string err;
+  } cases[] = {
+      {"DISC_TITLE \"ok\"\n# EXT is a comment\nFOO\nROCKRIDGE\n", ""},
+      {"\nDISC_TITLE Games\n",
+       "D:\\cdrom.cfg, line 2 ignored: a quoted value is missing.\n"},
+      {"UNZIP_ROOT \"toolongname\"\r\nUNZIP_PROG \"x\n",
+       "D:\\cdrom.cfg, line 1 ignored: the name must have at most 8 characters.\n"
+       "D:\\cdrom.cfg, line 2 ignored: a quoted value is missing.\n"},
+      {"EXT \".doc\"\nUNCOMPRESS \".toolong\" \"x\"\n",
+       "D:\\cdrom.cfg, line 1 ignored: an extension and a program, each between double quotes, "
+       "are needed.\n"
+       "D:\\cdrom.cfg, line 2 ignored: the extension must have 1 to 4 characters.\n"},
+      // the pieces of a long line share its number
+      {std::string(79, 'x') + "TRANS_DIR\nLANGUAGE\n",
+       "D:\\cdrom.cfg, line 1 ignored: a quoted value is missing.\n"
+       "D:\\cdrom.cfg, line 2 ignored: a language name is missing.\n"},
+  };
+  map('D');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    write("cdrom.cfg", c.text);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    load_config('D', nullptr);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
   }
 }
 

@@ -81,8 +81,10 @@ static bool begins_with_blank(int row) { return row_line(row).data[0] == ' '; }
 
 static bool file_empty() { return get_filesize() <= 0; }
 
-// Copies screen rows (1-based, inclusive) from the real screen.
+// Copies screen rows (1-based) from the real screen, after bringing it up
+// to date with the buffer.
 static void read_rows(int first, int count, uint16_t* cells) {
+  video_update();
   host::console().read_cells(first - 1, 0, 80, count, cells);
 }
 
@@ -128,7 +130,8 @@ static int get_next_line(line* l) {
   }
   int n = 0;
   while (c != -1 && c != '\n') {
-    if (n < 80) l->data[n++] = static_cast<char>(c);
+    // A NUL byte would end the row's text early; it shows as a blank.
+    if (n < 80) l->data[n++] = c == 0 ? ' ' : static_cast<char>(c);
     c = get_next_char();
   }
   l->data[n] = '\0';
@@ -297,6 +300,16 @@ static bool next_line_continues() {
   return page_scratch.data[0] == ' ';
 }
 
+// When the bar ends on row 23 and its entry goes on below the screen,
+// scrolls until the whole entry is visible.
+static void complete_entry_at_bottom() {
+  if (!multiline_cursor || cursorbar_endline != LAST_ROW) return;
+  if (!next_line_continues()) return;
+  while (next_line_continues() && scroll_down() != -1) {
+  }
+  set_cursorline(LAST_ROW);
+}
+
 static void line_up() {
   if (cursorbar_startline == 0) return;
   int row;
@@ -322,12 +335,7 @@ static void line_down() {
     row = cursorbar_endline + 1;
   }
   set_cursorline(row);
-  if (multiline_cursor && cursorbar_endline == LAST_ROW &&
-      next_line_continues()) {
-    while (next_line_continues() && scroll_down() != -1) {
-    }
-    set_cursorline(LAST_ROW);
-  }
+  complete_entry_at_bottom();
 }
 
 static void page_up() {
@@ -351,12 +359,7 @@ static void page_down() {
     set_cursorline(LAST_ROW);
   else
     set_cursorline(bar);
-  if (!multiline_cursor) return;
-  if (cursorbar_endline == LAST_ROW && begins_with_blank(LAST_ROW)) {
-    while (begins_with_blank(LAST_ROW) && scroll_down() != -1) {
-    }
-    set_cursorline(LAST_ROW);
-  }
+  complete_entry_at_bottom();
   complete_entry_at_top();
 }
 
@@ -513,6 +516,7 @@ void scrollview_loadscrn() {
     std::string name = info->fname;
     delete info;
     cls();
+    video_done();  // the message goes to the restored console
     fprintf(stderr, "\n");
     fprintf(stderr, "Can't reopen file %s\n", name.c_str());
     exit_prog(-1);
@@ -816,7 +820,11 @@ static void search(int direction) {
 
     if (search_pattern[0] && (strcmp(search_pattern, prev) != 0 || refind)) {
       if (!starts_with(search_pattern, prev)) search_offset = original_offset;
-      bool skip = found == -1 && prefix_nocase(hl_word, search_pattern) &&
+      // A longer pattern cannot match where the shorter one failed; a new
+      // scan asked for with F9/F10 (perhaps in the other direction) always
+      // runs.
+      bool skip = !refind && found == -1 &&
+                  prefix_nocase(hl_word, search_pattern) &&
                   strlen(hl_word) < strlen(search_pattern);
       if (!skip) {
         search_abort = FALSE;

@@ -3,7 +3,6 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +16,8 @@
 #include "host.h"
 #include "language.h"
 #include "rockridg.h"
-#include "startup_stubs.h"
+#include "kb.h"
+#include "utils.h"
 #include "view.h"
 
 namespace {
@@ -76,8 +76,7 @@ std::string search_pattern(const char* dir_path) {
 void build_array(lnklst* head, std::vector<void*>& ptrs) {
   ptrs.clear();
   for (lnklst* n = head; n; n = n->next) ptrs.push_back(n);
-  std::sort(ptrs.begin(), ptrs.end(),
-            [](void* a, void* b) { return dirfile_cmp(a, b) < 0; });
+  slct_sort(ptrs.data(), static_cast<int>(ptrs.size()), dirfile_cmp);
 }
 
 // Removes one entry found below a directory (a symbolic link is removed as
@@ -97,17 +96,6 @@ void remove_entry(const std::string& path, const host::FindEntry& e) {
 }
 
 void wait_enter() { get_char(); }
-
-// Groups the digits of a number by thousands with commas.
-std::string comma_text(long long num) {
-  if (num < 0) num = 0;
-  std::string digits = std::to_string(num), out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -193,7 +181,8 @@ long avail_dspace(char target_drv) {
 }
 
 char* get_avail_dspace(char target_drv) {
-  std::string num = comma_text(avail_dspace(target_drv));
+  long space = avail_dspace(target_drv);
+  std::string num = comma_num(space < 0 ? 0 : space);
   char buf[128];
   snprintf(buf, sizeof buf, tr_fmt("%s Bytes"), num.c_str());
   dspace_buf = buf;
@@ -210,7 +199,10 @@ int find_file(const char* fname) {
 }
 
 char* find_files(const char* fname) {
-  if (!fname) return nullptr;
+  if (!fname) {
+    search_active = false;
+    return nullptr;
+  }
   host::FindEntry e;
   bool found;
   if (!search_active || strcasecmp(fname, cur_pattern.c_str()) != 0) {
@@ -240,7 +232,7 @@ FILE_TYPES file_type(char* fullpath, const char* fname) {
   if (ends_with_ci(fullpath, ".zip")) return f_UNCMPRS;
   if (ends_with_ci(fullpath, ".bat") || ends_with_ci(fullpath, ".com")) return f_EXE;
   if (ends_with_ci(fullpath, ".exe"))
-    return SFXexe_check(host::to_host_path(fullpath).c_str()) ? f_UNCMPRS : f_EXE;
+    return SFXexe_check(fullpath) ? f_UNCMPRS : f_EXE;
   size_t n = strlen(fullpath);
   if (n && is_a_slash(fullpath[n - 1])) return f_DIR;
   if (ends_with_ci(fullpath, ".txt")) return f_TXT;
@@ -299,13 +291,17 @@ int makedir(const char* odir) {
 }
 
 void rm_files_fr(const char* dir) {
-  std::string pattern = std::string(dir) + "\\*.*";
+  // A drive root, a bare drive or an empty path would name a whole disk.
+  std::string base = dir ? dir : "";
+  while (base.size() > 3 && is_a_slash(base.back())) base.pop_back();
+  if (base.size() <= 3) return;
+  std::string pattern = base + "\\*.*";
   for (unsigned mask : {0x20u, 0x10u, 0x08u, 0x04u, 0x02u, 0x01u, 0u}) {
     host::DirSearch s;
     host::FindEntry e;
     for (bool found = s.first(pattern, mask, e); found; found = s.next(e)) {
       if (e.name == "." || e.name == "..") continue;
-      remove_entry(std::string(dir) + "\\" + e.name, e);
+      remove_entry(base + "\\" + e.name, e);
     }
   }
 }

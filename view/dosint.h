@@ -61,7 +61,8 @@ FILE_TYPES file_type(char* fullpath, const char* fname);
 // TRUE when a file or directory matches fname (wildcards allowed).
 int find_file(const char* fname);
 // Next normal file matching the pattern, as a full path in a static buffer;
-// null when there are no more.  Call again with the same pattern to go on.
+// null when there are no more.  Call again with the same pattern to go on;
+// a null pattern ends the walk, so the next call starts afresh.
 char* find_files(const char* fname);
 
 // Checks and trims a destination path typed by the user (80-character
@@ -71,7 +72,8 @@ int validate(char* dir_path);
 
 // Creates every missing directory of a full path; 0 on success.
 int makedir(const char* odir);
-// Removes everything below dir.
+// Removes everything below dir (never below a drive root: paths of three
+// characters or fewer are refused).
 void rm_files_fr(const char* dir);
 // Removes dir and then every parent that has become empty (not the root).
 void rm_dir(const char* dir);

@@ -77,6 +77,10 @@ TEST_F(Lists, DirectoryLists) {
     dirlist* d = dirlist_update(c.path);
     EXPECT_EQ(names_of(d->directories, d->num), c.names);
   }
+  // The system's own ".." keeps its date.
+  dirlist* games = dirlist_update("D:\\GAMES");
+  ASSERT_GT(games->num, 0);
+  EXPECT_EQ(std::string(static_cast<lnklst*>(games->directories[0])->fdate).size(), 8u);
   mkdir("R");
   map('R', "R");
   dirlist* d = dirlist_update("R:\\");
@@ -350,6 +354,22 @@ TEST_F(Trees, RemoveFilesBelowADirectory) {
   EXPECT_NE(out.find("Removing dir D:\\QX\\PKG\\SUB\\DEEP\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Removing dir D:\\QX\\PKG\\SUB\n"), std::string::npos) << out;
   EXPECT_LT(out.find("Removing dir D:\\QX\\PKG\\SUB\\DEEP\n"), out.find("Removing dir D:\\QX\\PKG\\SUB\n"));
+}
+
+TEST_F(Trees, NeverEmptiesAWholeDisk) {
+  write("keep.txt", "k");
+  write("SUB/keep.txt", "k");
+  map('D');
+  ASSERT_TRUE(host::set_current_drive('D'));
+  for (const char* dir : {"D:\\", "D:", "d:\\", "", "\\", "D:\\\\"}) {
+    SCOPED_TRACE(dir);
+    rm_files_fr(dir);
+    EXPECT_TRUE(exists("keep.txt"));
+    EXPECT_TRUE(exists("SUB/keep.txt"));
+  }
+  rm_files_fr("D:\\SUB\\");  // a trailing separator is fine below the root
+  EXPECT_FALSE(exists("SUB/keep.txt"));
+  EXPECT_TRUE(exists("SUB"));
 }
 
 TEST_F(Trees, RemoveDirAndEmptyParents) {

@@ -45,8 +45,13 @@ void end_program(int status) { exit_prog(status); }
 
 bool rockridge_disc() { return config.rockridge_disc != FALSE; }
 
+// The short-name path of a long-name path on a Rock Ridge disc.  When a
+// component has no translation the path stays as the database gives it,
+// drive included, so the file is still looked for on the disc.
 std::string real_filename(const std::string& drive, const std::string& rest) {
-  return get_real_filename(drive.c_str(), rest.c_str());
+  const char* r = get_real_filename(drive.c_str(), rest.c_str());
+  if (r == rest.c_str()) return drive + rest;
+  return r;
 }
 
 // The database header: twenty little-endian 32-bit fields.

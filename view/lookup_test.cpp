@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "config.h"
 #include "host.h"
 
 namespace fs = std::filesystem;
@@ -336,6 +337,30 @@ TEST_F(LookupKinds, MissingListedFileIsSkipped) {
   EXPECT_EQ(r, 11);
   EXPECT_EQ(banners(report).size(), 11u);
   EXPECT_EQ(poll_calls, 11);  // no poll for the file that could not be read
+}
+
+// On a Rock Ridge disc the database names files by their long names; each
+// directory's table gives the short names the file system shows.
+TEST_F(LookupDisc, RockRidgeNamesAreTranslated) {
+  fs::path longtree = dir / "long";
+  write_file(longtree / "Long-Directory-Name" / "read.me.first.txt", "a cat\n");
+  write_file(longtree / "plain.txt", "cat too\n");
+  std::string cmd = mklookup_path() + " -q " + longtree.string() + " " + db.string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  auto entry = [](char kind, const std::string& short_name, const std::string& long_name) {
+    std::string s = std::string(1, kind) + " " + short_name;
+    s.resize(36, ' ');
+    return s + "\t" + long_name + "\n";
+  };
+  write_file(disc / "00_trans.tbl", entry('D', "LONGDI~1", "Long-Directory-Name"));
+  write_file(disc / "LONGDI~1" / "00_trans.tbl", entry('F', "READ_ME.TXT", "read.me.first.txt"));
+  write_file(disc / "LONGDI~1" / "READ_ME.TXT", "a cat\n");
+  write_file(disc / "plain.txt", "cat too\n");  // no table line: found by its own name
+  config_reset();
+  config.rockridge_disc = TRUE;
+  std::vector<std::string> b = banners(run("cat", true));
+  config_reset();
+  EXPECT_EQ(b, (std::vector<std::string>{"D:\\plain.txt", "D:\\LONGDI~1\\READ_ME.TXT"}));
 }
 
 TEST_F(LookupDisc, MissingDatabase) {

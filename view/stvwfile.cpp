@@ -41,6 +41,7 @@ static const char cmmd_str[65] =
 static void bell() { host::con_puts("\a"); }
 
 static void save_rows(uint16_t* cells) {
+  video_update();
   host::console().read_cells(23, 0, 80, 2, cells);
 }
 
@@ -136,7 +137,7 @@ static void help_scrn() {
   host::con_goto(0, 0);
   host::con_text_attr(0x0F);
   host::con_printf(tr_fmt("View, Version %3.2f\n"), VERSION);
-  host::con_puts("discview - text-mode browser for CD-ROM collections\n");
+  host::con_puts("discview - a text-mode browser for CD-ROM collections.\n");
   host::con_puts("\n");
   host::con_puts(tr("View File:\n\n"));
   static const char* const help_lines[] = {

@@ -25,8 +25,8 @@ void video_init() {
 
 void video_done() {
   host::Console& con = host::console();
-  if (!con.active()) return;
   cls();
+  if (!con.active()) return;
   con.set_cursor(0, 0);
   con.set_cursor_shape(host::CursorShape::Underline);
   con.flush();

@@ -15,14 +15,15 @@
 #include "host.h"
 #include "language.h"
 #include "rockridg.h"
-#include "startup_stubs.h"
+#include "stflindx.h"
+#include "stvwfile.h"
+#include "video.h"
 
 namespace {
 
 constexpr double VERSION = 2.32;
 const char usage_text[] = "Usage: view [/l<lang file>] [<drive>: [<config file>] | <filename>]";
 const char dirs_txt[] = "dirs.txt";
-const char root_index[] = "00_index.txt";
 constexpr size_t PATH_BUF = 80;
 
 bool exit_throws = false;
@@ -80,6 +81,17 @@ void map_working_disc() {
   host::map_first_free(cwd);
 }
 
+// The drive of a disc directory given as a host path: a drive already mapped
+// there, else the first free letter from D (0 when none is free).
+char disc_letter(const std::string& dir) {
+  std::error_code ec;
+  for (char d : host::mapped_drives()) {
+    std::string root = host::drive_root(d);
+    if (!root.empty() && std::filesystem::equivalent(root, dir, ec)) return d;
+  }
+  return host::map_first_free(dir);
+}
+
 void print_usage(FILE* out) { fprintf(out, "%s\n", tr(usage_text)); }
 
 std::string disc_file(char drive, const char* name) {
@@ -92,7 +104,7 @@ int run_disc(bool current_drive_mode) {
   std::string title = std::string(config.DISC_TITLE) + " Directories";
   std::string path = disc_file(config.cdrom_drive, tr(dirs_txt));
   if (!find_file(path.c_str())) {
-    path = disc_file(config.cdrom_drive, tr(root_index));
+    path = disc_file(config.cdrom_drive, tr(default_index));
     if (current_drive_mode && !find_file(path.c_str())) {
       fprintf(stderr, tr_fmt("Can't find file %s\n"), path.c_str());
       print_usage(stderr);
@@ -114,6 +126,7 @@ int run_files(const char* pattern) {
     end_program(-1);
   }
   video_init();
+  find_files(nullptr);
   while (const char* found = find_files(pattern)) {
     char name[PATH_BUF + 16];
     snprintf(name, sizeof name, "%s", found);
@@ -195,7 +208,7 @@ int view_main(int argc, char** argv) {
   }
   std::string disc_dir;
   if (argc == 2 && host_disc_dir(argv[1], disc_dir)) {
-    if (char letter = host::map_first_free(disc_dir)) {
+    if (char letter = disc_letter(disc_dir)) {
       load_config(letter, nullptr);
       return run_disc(false);
     }

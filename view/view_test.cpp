@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "console.h"
+#include "datadef.h"
+#include "kb.h"
+#include "language.h"
 #include "startup_testkit.h"
 
 namespace {
@@ -26,6 +29,7 @@ struct Args {
 };
 
 struct Outcome {
+  bool dry = false;
   bool ended = false;
   int status = 0;
   std::string out, err;
@@ -43,14 +47,26 @@ class Start : public ScratchDisc {
     old = host::set_console(std::move(c));
   }
   void TearDown() override {
+    language_off();
     host::set_console(std::move(old));
     ScratchDisc::TearDown();
   }
 
-  Outcome run(std::vector<std::string> args) {
+  // Leaves English in force for the tests that follow.
+  static void language_off() {
+    if (std::string(get_lang_type()) != "English") toggle_language();
+  }
+
+  // Runs the program on the scripted console with these keys (by default
+  // enough Esc keys to leave any screen).  With dry_ok, a screen that waits
+  // for more keys ends the run there and the screen stays as it was.
+  Outcome run(std::vector<std::string> args, std::vector<int> keys = {27, 27, 27, 27},
+              bool dry_ok = false) {
     Args a(std::move(args));
     Outcome o;
-    con->push_keys({27, 27, 27, 27});  // leaves any screen that opens
+    char_hold = 0;  // a key an earlier run pushed back (Alt-X) must not leak in
+    kb_buffer_flush();
+    con->push_keys(keys);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     try {
@@ -59,7 +75,8 @@ class Start : public ScratchDisc {
       o.ended = true;
       o.status = e.status;
     } catch (const host::ScriptExhausted&) {
-      ADD_FAILURE() << "a screen wanted more keys";
+      if (!dry_ok) ADD_FAILURE() << "a screen wanted more keys";
+      o.dry = true;
     }
     o.out = testing::internal::GetCapturedStdout();
     o.err = testing::internal::GetCapturedStderr();
@@ -93,17 +110,20 @@ TEST_F(Start, Help) {
 }
 
 TEST_F(Start, LanguageOptionsAreRemoved) {
-  write("fr.trn", "");
+  write("a.trn", "LANGUAGE \"German\" \"Deutsch\"\n");
+  write("fr.trn", "LANGUAGE \"French\" \"Francais\"\n");
   std::filesystem::current_path(root);
   struct {
     std::vector<std::string> in, out;
+    const char* language;  // in force afterwards
   } cases[] = {
-      {{"/lmissing.trn"}, {}},
-      {{"/Lfr.trn", "d:"}, {"d:"}},
-      {{"/la.trn", "/lb.trn", "d:", "/lc.trn"}, {"d:"}},
-      {{"x", "/l", "y"}, {"x", "y"}},
-      {{"/lfr.trn", "/h"}, {"/h"}},
-      {{"-lfr.trn", "l"}, {"-lfr.trn", "l"}},
+      {{"/lmissing.trn"}, {}, "English"},
+      {{"/Lfr.trn", "d:"}, {"d:"}, "French"},
+      {{"/lfr.trn", "/la.trn", "d:", "/lnone.trn"}, {"d:"}, "German"},  // the last that exists
+      {{"/la.trn", "x", "/LFR.TRN"}, {"x"}, "French"},
+      {{"x", "/l", "y"}, {"x", "y"}, "English"},
+      {{"/lfr.trn", "/h"}, {"/h"}, "French"},
+      {{"-lfr.trn", "l", "fr.trn"}, {"-lfr.trn", "l", "fr.trn"}, "English"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in[0]);
@@ -113,6 +133,8 @@ TEST_F(Start, LanguageOptionsAreRemoved) {
     ASSERT_EQ(argc, static_cast<int>(c.out.size()) + 1);
     for (size_t i = 0; i < c.out.size(); ++i) EXPECT_STREQ(a.argv[i + 1], c.out[i].c_str());
     EXPECT_EQ(a.argv[argc], nullptr);
+    EXPECT_STREQ(get_lang_type(), c.language);
+    language_off();
   }
 }
 
@@ -134,7 +156,7 @@ TEST_F(Start, MessagesAndExitStatuses) {
     std::string out, err;
   } cases[] = {
       {"/H is a file name", "", {"/H"}, true, -1, "", "Can't find file /H\n"},
-      {"/h after a removed option is a file name", "", {"/lfr.trn", "/h"}, true, -1, "",
+      {"/h after a removed option is a file name", "", {"/lmissing.trn", "/h"}, true, -1, "",
        "Can't find file /h\n"},
       {"missing drive", "", {"q:"}, true, -1, "", "Drive Q: doesnt exist.\n"},
       {"missing drive, upper case", "", {"Q:", "x.cfg"}, true, -1, "", "Drive Q: doesnt exist.\n"},
@@ -147,7 +169,6 @@ TEST_F(Start, MessagesAndExitStatuses) {
        std::string("Can't find file e:\\00_index.txt\n") + kUsage},
       {"a missing translation file is as no argument", "NOIDX", {"/Lmissing.trn"}, true, -1,
        loading, std::string("Can't find file e:\\00_index.txt\n") + kUsage},
-      {"given drive without either index starts the browser", "", {"e:"}, false, 0, loading, ""},
       {"given drive", "", {"d:"}, false, 0, loading, ""},
       {"current drive", "DISC", {}, false, 0, loading, ""},
       {"one file", "DOCS", {"a.txt"}, false, 0, "", ""},
@@ -183,6 +204,7 @@ TEST_F(Start, ModesReadTheirConfiguration) {
       {"a disc directory as the argument", "", {"DISC"}, 'D', "Disc"},
       {"an absolute disc directory", "DOCS", {"@DISC"}, 'D', "Disc"},
       {"given drive and file", "", {"f:", "F:\\other.cfg"}, 'F', "Other", true},
+      {"a directory already mapped keeps its letter", "DOCS", {"@DISC"}, 'F', "Disc", true},
       {"a file: no configuration", "DOCS", {"a.txt"}, 0, ""},
       {"a directory that is no disc is file mode", "", {"DOCS"}, 0, ""},
   };
@@ -203,6 +225,79 @@ TEST_F(Start, ModesReadTheirConfiguration) {
       EXPECT_EQ(host::drive_root('D'), std::filesystem::canonical(at("DISC")).string());
     }
   }
+}
+
+TEST_F(Start, FileModeShowsEveryMatchInTurn) {
+  write("DOCS/a.txt", "first\n");
+  write("DOCS/B.TXT", "second\n");
+  write("DOCS/c.doc", "other\n");
+  std::filesystem::current_path(root / "DOCS");
+  struct {
+    const char* name;
+    std::vector<int> keys;
+    const char* title;  // the viewer waiting when the keys ran out; nullptr: none
+  } cases[] = {
+      {"the first match", {}, "Viewfile: B.TXT"},
+      {"Esc moves on to the next match", {KEY_ESC}, "Viewfile: a.txt"},
+      {"Esc on the last match ends the program", {KEY_ESC, KEY_ESC}, nullptr},
+      {"Alt-X skips the rest", {KEY_ALT_X}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome o = run({"*.TXT"}, c.keys, true);
+    EXPECT_EQ(o.dry, c.title != nullptr);
+    if (c.title) {
+      EXPECT_NE(con->row_text(0).find(c.title), std::string::npos) << con->dump();
+      con->end();
+    } else {
+      EXPECT_FALSE(o.ended);
+      EXPECT_EQ(o.status, 0);
+      EXPECT_FALSE(con->active());
+    }
+    EXPECT_EQ(con->keys_left(), 0u);
+  }
+}
+
+TEST_F(Start, DriveModesOpenTheDirectoryList) {
+  write("DISC/cdrom.cfg", "DISC_TITLE \"Sample\"\n");
+  write("DISC/dirs.txt", "GAMES      from the directory list\n");
+  write("ROOTONLY/cdrom.cfg", "DISC_TITLE \"Bare\"\n");
+  write("ROOTONLY/00_index.txt", "README.TXT from the root index\n");
+  write("NOTITLE/cdrom.cfg", "MULTIDISCS\n");
+  write("NOTITLE/dirs.txt", "GAMES      untitled\n");
+  map('D', "DISC");
+  map('E', "ROOTONLY");
+  map('F', "NOTITLE");
+  struct {
+    std::vector<std::string> args;
+    const char* title;
+    const char* entry;
+  } cases[] = {
+      {{"d:"}, "Sample Directories", "from the directory list"},
+      {{"e:"}, "Bare Directories", "from the root index"},
+      {{"f:"}, " Directories", "untitled"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    Outcome o = run(c.args, {}, true);
+    ASSERT_TRUE(o.dry) << o.status << " " << o.err << con->dump();
+    EXPECT_NE(con->row_text(0).find(c.title), std::string::npos) << con->dump();
+    EXPECT_NE(con->dump().find(c.entry), std::string::npos) << con->dump();
+    con->end();
+  }
+}
+
+TEST_F(Start, GivenDriveWithoutAnIndexStillStartsTheBrowser) {
+  // No second test in this mode: the browser's own open fails on the root
+  // index and ends the program.
+  write("NOIDX/cdrom.cfg", "DISC_TITLE \"Empty\"\n");
+  map('E', "NOIDX");
+  EXPECT_EXIT(
+      {
+        Args a({"e:"});
+        view_main(a.argc(), a.argv.data());
+      },
+      testing::ExitedWithCode(255), "E:.00_index.txt");
 }
 
 TEST_F(Start, ExitProgRestoresTheConsole) {

@@ -1,0 +1,206 @@
+// The file table of the add and move commands.
+#include "collect.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <new>
+
+#include "filewalk.h"
+#include "header.h"
+#include "host.h"
+#include "zq32.h"
+
+namespace {
+
+// Room of the table: the collected entries, the batch file and the end entry.
+constexpr size_t TABLE_ROOM = MAX_FILES + 2;
+
+std::vector<file_entry> table;
+
+// The walk's attribute set: normal, hidden and system files.
+constexpr unsigned WALK_ALL_FILES = host::ATTR_HIDDEN | host::ATTR_SYSTEM;
+
+void out_of_memory(int line) {
+  std::printf("Out of memory %s(%d)!\n", "src\\add", line);
+}
+
+bool table_full() {
+  if (table.size() < MAX_FILES) return false;
+  std::printf("\x07\n TOO MANY FILES\n\x07");
+  return true;
+}
+
+// Adds one entry; false when the name could not be kept.
+bool add_entry(const std::string& name, unsigned flags, int oom_line) {
+  try {
+    table.push_back(file_entry{name, flags, false});
+  } catch (const std::bad_alloc&) {
+    out_of_memory(oom_line);
+    return false;
+  }
+  return true;
+}
+
+int file_found(search_handle& h, archive_job& job) {
+  if (job.modified_only && !(h.attrib & host::ATTR_ARCHIVE)) return 1;
+  if (table_full()) return 0;
+  unsigned flags = FT_FILE | (has_eas(job, h.ea_size) ? FT_EAS : 0);
+  return add_entry(to_slash(h.path), flags, 378) ? 1 : 0;
+}
+
+int dir_found(search_handle& h, archive_job& job) {
+  if (job.skip_empty_dirs) return 1;
+  if (table_full()) return 0;
+  unsigned long ea_size = host::ea_list_size(h.path);
+  unsigned flags = FT_DIR | (has_eas(job, ea_size) ? FT_EAS : 0);
+  return add_entry(to_slash(h.path), flags, 410) ? 1 : 0;
+}
+
+// A specification that names an existing file (no wildcards).
+bool names_a_file(const std::string& spec) {
+  if (spec.find_first_of("*?") != std::string::npos) return false;
+  if (!host::exists(spec) || host::is_directory(spec)) return false;
+  FILE* fp = host::open_file(spec, "rb");
+  if (!fp) return false;
+  std::fclose(fp);
+  return true;
+}
+
+bool less_nocase(const std::string& a, const std::string& b) { return compare_nocase(a, b) < 0; }
+
+bool starts_with_nocase(const std::string& s, const std::string& prefix) {
+  if (s.size() < prefix.size()) return false;
+  return compare_nocase(s.substr(0, prefix.size()), prefix) == 0;
+}
+
+}  // namespace
+
+int compare_nocase(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; i++) {
+    int ca = std::tolower(static_cast<unsigned char>(a[i]));
+    int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca - cb;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool has_eas(const archive_job& job, unsigned long ea_size) {
+  // An empty OS/2 list takes 4 bytes.  Extended attributes are not stored
+  // yet: until their members are written, every file counts as having none.
+  (void)job;
+  (void)ea_size;
+  return false;
+}
+
+std::string table_sort_key(const archive_job& job, const std::string& name) {
+  return job.subdirs ? name : base_name(name);
+}
+
+std::string stored_path(const std::string& name) {
+  std::string s = strip_root(to_slash(name));
+  for (;;) {
+    if (s.compare(0, 2, "./") == 0) s.erase(0, 2);
+    else if (s.compare(0, 3, "../") == 0) s.erase(0, 3);
+    else break;
+    while (!s.empty() && s[0] == '/') s.erase(0, 1);
+  }
+  if (s == "." || s == "..") s.clear();
+  return s;
+}
+
+std::vector<file_entry>& file_table() { return table; }
+
+void release_file_table() { std::vector<file_entry>().swap(table); }
+
+bool collect_files(archive_job& job) {
+  release_file_table();
+  try {
+    table.reserve(TABLE_ROOM);
+  } catch (const std::bad_alloc&) {
+    out_of_memory(194);
+    return false;
+  }
+  std::printf("Max files = %d\n", int(MAX_FILES + 1));
+
+  const unsigned WALK = WALK_ALL_FILES;
+  bool stopped = false;
+  for (const std::string& given : job.specs) {
+    if (stopped) break;
+    std::string spec = to_slash(given);
+    if (names_a_file(spec)) {
+      // Named exactly: taken whatever its archive bit, but held to the limit.
+      if (table_full()) break;
+      unsigned flags = FT_FILE | (has_eas(job, host::ea_list_size(spec)) ? FT_EAS : 0);
+      if (!add_entry(spec, flags, 378)) break;
+      continue;
+    }
+    if (spec.find_first_of("*?") == std::string::npos && host::is_directory(spec)) {
+      if (!spec.empty() && spec.back() != '/' && spec.back() != ':') spec.push_back('/');
+      spec.push_back('*');
+    }
+    std::string base = dir_part(spec);
+    if (!base.empty() && base.back() == '/' && base.size() > 1 && base[base.size() - 2] != ':')
+      base.pop_back();
+    std::string pattern = base_name(spec);
+    if (pattern.empty()) pattern = "*";
+    if (job.subdirs && !job.ignore_eas && !base.empty() &&
+        has_eas(job, host::ea_list_size(base))) {
+      if (table_full() || !add_entry(base, FT_DIR | FT_EAS, 410)) break;
+    }
+    int walked = job.subdirs ? walk_tree(base, pattern, WALK, file_found, job, dir_found, job)
+                             : walk_dir(base, pattern, WALK, file_found, job);
+    if (!walked) stopped = true;
+  }
+
+  // Several specifications may name the same file: it is stored once.
+  {
+    std::vector<file_entry> unique;
+    unique.reserve(TABLE_ROOM);
+    std::vector<size_t> order(table.size());
+    for (size_t i = 0; i < order.size(); i++) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [](size_t a, size_t b) { return table[a].name < table[b].name; });
+    std::vector<bool> drop(table.size(), false);
+    for (size_t i = 1; i < order.size(); i++)
+      if (table[order[i]].name == table[order[i - 1]].name) drop[order[i]] = true;
+    for (size_t i = 0; i < table.size(); i++)
+      if (!drop[i]) unique.push_back(std::move(table[i]));
+    table.swap(unique);
+  }
+
+  if (table.size() > 1) {
+    std::printf("Sorting %u files.\n", unsigned(table.size()));
+    std::stable_sort(table.begin(), table.end(), [&](const file_entry& a, const file_entry& b) {
+      return less_nocase(table_sort_key(job, a.name), table_sort_key(job, b.name));
+    });
+  }
+
+  if (job.subdirs && !job.skip_empty_dirs) {
+    for (size_t i = 0; i < table.size(); i++) {
+      if (!(table[i].flags & FT_DIR)) continue;
+      std::string prefix = table[i].name + "/";
+      auto it = std::lower_bound(table.begin() + long(i) + 1, table.end(), prefix,
+                                 [](const file_entry& e, const std::string& key) {
+                                   return less_nocase(e.name, key);
+                                 });
+      if (it != table.end() && starts_with_nocase(it->name, prefix)) continue;
+      table[i].flags |= FT_EMPTY_DIR;
+      std::printf("Storing empty dir %s\n", table[i].name.c_str());
+    }
+  }
+  return true;
+}
+
+void reset_archive_bits(archive_job& job) {
+  if (job.count > 0) std::printf("Reseting archive bits.\n");
+  for (const file_entry& e : table) {
+    if (!(e.flags & FT_FILE) || !(e.flags & FT_STORED)) continue;
+    if (job.verbose > 1) std::printf("\t%s\n", e.name.c_str());
+    int attr = host::get_attributes(e.name);
+    if (attr < 0) continue;
+    if (host::set_attributes(e.name, unsigned(attr) & ~unsigned(host::ATTR_ARCHIVE)) != 0)
+      std::printf("Couldn't reset archive bit on %s\n", e.name.c_str());
+  }
+}

@@ -1,0 +1,2 @@
+#!/bin/sh
+echo "quick.bat has ended."

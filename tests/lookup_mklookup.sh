@@ -1,0 +1,54 @@
+#!/bin/bash
+# mklookup: what it indexes, how it groups files, and how it refuses bad
+# requests.  The database's contents are checked by the reader's unit tests.
+set -u
+MK="$TOOLS_DIR/mklookup"
+T=$(mktemp -d)
+trap 'rm -rf "$T"' EXIT
+fail=0
+check() {  # description, expected status, command...
+  local what=$1 want=$2
+  shift 2
+  "$@" >"$T/out" 2>"$T/err"
+  local got=$?
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: $what: status $got, expected $want"; cat "$T/out" "$T/err"; fail=1
+  fi
+}
+expect_out() {  # description, pattern (grep -E) in the last output
+  if ! grep -Eq -- "$2" "$T/out" "$T/err"; then
+    echo "FAIL: $1: no '$2' in:"; cat "$T/out" "$T/err"; fail=1
+  fi
+}
+
+mkdir -p "$T/disc/SUB" "$T/empty"
+for i in 1 2 3 4 5 6 7; do printf 'common word%s\n' "$i" >"$T/disc/F$i.TXT"; done
+printf 'binary\0data common\n' >"$T/disc/PROG.EXE"
+printf 'common\n' >"$T/disc/SUB/LAST.TXT"
+printf 'common\n' >"$T/disc/lkupindx._qx"
+
+check "usage" 2 "$MK"
+check "unknown option" 2 "$MK" -z "$T/disc" "$T/db"
+check "bad number" 2 "$MK" -p x "$T/disc" "$T/db"
+check "not a directory" 1 "$MK" "$T/nothere" "$T/db"
+expect_out "not a directory" "is not a directory"
+check "no text files" 1 "$MK" "$T/empty" "$T/db"
+expect_out "no text files" "no text files"
+check "table smaller than the words" 1 "$MK" -p 3 "$T/disc" "$T/db"
+expect_out "table too small" "must exceed the number of words"
+
+# 8 text files (the program and the temporary index are left out) in
+# blocks of three: 3 blocks; "common" is in all three (a one-byte bitmap
+# beats a list), every wordN in one block.
+check "build" 0 "$MK" -f 3 "$T/disc" "$T/disc/LOOKUP.DB"
+expect_out "build" "^8 files in 3 blocks, 1 directories, 8 words \(one-block 7, two-block 0, list 0, bitmap 1\)"
+# Rebuilt in place (the database itself is not indexed), with lists for
+# words in up to three blocks.
+check "rebuild" 0 "$MK" -f 3 -l 3 "$T/disc" "$T/disc/LOOKUP.DB"
+expect_out "rebuild" "^8 files in 3 blocks, 1 directories, 8 words \(one-block 7, two-block 0, list 1, bitmap 0\)"
+size=$(stat -c %s "$T/disc/LOOKUP.DB")
+field=$(od -An -t d4 -j 8 -N 4 "$T/disc/LOOKUP.DB" | tr -d ' ')
+[ "$size" = "$field" ] || { echo "FAIL: header length $field, file $size"; fail=1; }
+check "quiet" 0 "$MK" -q "$T/disc" "$T/db2"
+[ -s "$T/out" ] && { echo "FAIL: -q printed"; fail=1; }
+exit $fail

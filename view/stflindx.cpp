@@ -1,0 +1,639 @@
+// The directory index browser: index screens over the disc's index files,
+// the entry under the bar resolved to a full path and acted on, the global
+// index, the help screens and the language change of index screens.
+#include "stflindx.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "config.h"
+#include "console.h"
+#include "display.h"
+#include "file.h"
+#include "host.h"
+#include "kb.h"
+#include "language.h"
+#include "rockridg.h"
+#include "stvwfile.h"
+#include "utils.h"
+#include "video.h"
+#include "view.h"
+
+const char* default_index = "00_index.txt";
+
+namespace {
+
+constexpr double VERSION = 2.32;
+const char maker_notice[] = "discview - a text-mode browser for CD-ROM collections.";
+
+// Path of the global index as last chosen by Alt-G; a screen whose open file
+// has exactly this path reads its entries with the global index's rules.
+char g_indx_fname[80];
+// "\npath: " as the backward scan meets it.
+const char srch_target[8] = " :htap\n";
+const char cmmd_str1[65] = " <Enter>-Select  <F7>-Word Lookup  <C>-Copy  <Alt-G>-Swtch Index";
+const char cmmd_str2[65] = " <Enter>-View File/Exec Program <Alt-R>-Remove Current Directory";
+const char wait_str[34] = "********** Please Wait **********";
+
+// The global index: its names, and where its bar stood when it was left.
+const char* global_index_new = "00global.txt";
+const char* global_index_old = "00_index.txt";
+long offset = 0;
+int hl_line = 2;
+
+// Longest header directory read from a global index (a backslash may be put
+// in front of it and one behind it, in an 80-character buffer).
+constexpr size_t HDR_WORD_MAX = 77;
+// A header directory too long for its buffer: the entries below it name
+// nothing.
+bool hdr_too_long = false;
+
+constexpr unsigned short ATTR_TITLE = 0x1A00;
+constexpr unsigned short ATTR_BAR_TEXT = 0x1F00;
+// The command bar text never runs into the cursor-key legend at column 66.
+constexpr int LEGEND_COL = 66;
+
+// Screens and dialogues of other modules reached from the index screens.
+// Until they are linked these keys do nothing; each is wired in with one
+// call: word_lookup(), copyfile(path), unzip(path).
+void word_lookup_screen() {}
+void copy_dialogue(char* path) { (void)path; }
+void uncompress_dialogue(char* path) { (void)path; }
+
+bool ends_with_ci(const char* s, const char* tail) {
+  size_t n = strlen(s), t = strlen(tail);
+  return n >= t && strcasecmp(s + n - t, tail) == 0;
+}
+
+// The directory part of a path as a command may be run in: up to its last
+// backslash (or slash), a drive root keeping its backslash; "" when the
+// path has no separator.
+std::string directory_of(const std::string& path) {
+  size_t cut = path.rfind('\\');
+  if (cut == std::string::npos) cut = path.rfind('/');
+  if (cut == std::string::npos) return "";
+  std::string d = path.substr(0, cut);
+  if (d.size() < 3 && d.size() >= 2 && d[1] == ':') d += '\\';
+  if (d.empty()) d = "/";
+  return d;
+}
+
+// A path of the disc as one quoted argument of a command line.
+std::string quoted_host_path(const char* dos_path) {
+  std::string h = host::to_host_path(dos_path);
+  return h.empty() ? std::string() : host::shell_quote(h);
+}
+
+// Keys typed while a program that ended at once was thought to be running
+// are thrown away.
+void discard_waiting_keys() {
+  kb_buffer_flush();
+  while (host::con_kbhit()) host::con_getch();
+}
+
+// Runs a disc program in its own directory (f_EXE).
+void run_program(char* filename) {
+  video_done();
+  std::string prev = host::current_dos_dir();
+  std::string dir = directory_of(filename);
+  bool changed = !dir.empty() && host::set_current_dir(dir);
+
+  std::string cmd = quoted_host_path(filename);
+  time_t start = time(nullptr);
+  if (!cmd.empty()) host::run_command(cmd);
+  time_t stop = time(nullptr);
+  if (difftime(stop, start) < 2.0) {
+    if (winexe_check(filename)) {
+      printf(tr_fmt("File %s is a windows program.\n"), filename);
+      fputs(tr("Please run this program through File Manager in Windows.\n"), stdout);
+      fflush(stdout);
+    }
+    sleep(3);
+    discard_waiting_keys();
+  }
+  if (changed) host::set_current_dir(prev);
+  video_init();
+}
+
+// Opens a file with the program configured for its name (f_PROG).
+void run_configured(char* filename, char* file_ext) {
+  host::con_clear();
+  const char* prog = prog_lookup(file_ext);
+  if (prog == nullptr) return;
+  std::string program = prog;
+
+  char prev_drive = host::current_drive();
+  std::string prev_place = host::current_dos_dir();
+  if (program.size() >= 2 && program[1] == ':' &&
+      toupper(static_cast<unsigned char>(program[0])) != prev_drive)
+    host::set_current_drive(program[0]);
+  std::string prev_dir = host::current_dos_dir();
+  std::string first_word = program.substr(0, program.find(' '));
+  std::string dir = directory_of(first_word);
+  bool changed = !dir.empty() && host::set_current_dir(dir);
+
+  std::string resolved = host::resolve_program(program);
+  std::string arg = quoted_host_path(filename);
+  if (!resolved.empty() && !arg.empty()) {
+    host::console().suspend();
+    host::run_command(resolved + " " + arg);
+    host::console().resume();
+  }
+  get_char();
+
+  if (changed) host::set_current_dir(prev_dir);
+  if (prev_drive != 0) {
+    if (host::current_drive() != prev_drive) host::set_current_drive(prev_drive);
+  } else {
+    host::set_current_dir(prev_place);
+  }
+  video_init();
+}
+
+// Opens a directory's index as a nested screen (f_DIR).
+void enter_directory(char* filename) {
+  std::string dir = filename;
+  if (dir.empty()) return;
+  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  char title[NAME_BUF + 16];
+  snprintf(title, sizeof title, "Directory %s", dir.c_str());
+  char index[SCRN_FNAME_LEN];
+  snprintf(index, sizeof index, "%s%s", dir.c_str(), tr(default_index));
+  if (!find_file(index)) snprintf(index, sizeof index, "%s%s", dir.c_str(), "00_index.txt");
+  if (!find_file(index)) return;
+  view_index(index, title);
+}
+
+// Shows a text file, its copy in the current language when there is one.
+void view_text(char* filename) {
+  char name[SCRN_FNAME_LEN];
+  const char* translated = trans_txtfile(filename);
+  snprintf(name, sizeof name, "%s",
+           translated && *translated && find_file(translated) ? translated : filename);
+  viewfile(name);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ screens
+
+void view_index(char* path_name, char* title) {
+  scrollview_init(path_name, TRUE, TRUE);
+  init_scrn(title, FALSE);
+  for (;;) {
+    int c = check_key(path_name);
+    switch (c) {
+      case '?':
+      case 'h':
+      case 'H':
+        help_scrn(1);
+        break;
+      case ' ':
+        unget_char(KEY_PGDN);
+        break;
+      case KEY_F5:
+      case KEY_F6:
+        swap_index_file(c);
+        break;
+      case KEY_ALT_G:
+        scrollview_savescrn();
+        view_global_index();
+        scrollview_loadscrn();
+        break;
+      case KEY_F7:
+        scrollview_savescrn();
+        word_lookup_screen();
+        scrollview_loadscrn();
+        break;
+      case KEY_ALT_X:
+      case KEY_CTRL_C:
+        scrollview_done();
+        exit_prog(1);
+      case KEY_ESC:
+        scrollview_done();
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void view_global_index() {
+  char drive = config.cdrom_drive;
+  bool found = false;
+  if (config.GLB_INDX[0] != '\0') {
+    snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, tr(config.GLB_INDX));
+    found = find_file(g_indx_fname);
+  } else {
+    for (const char* name : {tr(global_index_new), global_index_new, tr(global_index_old),
+                             global_index_old}) {
+      snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, name);
+      if ((found = find_file(g_indx_fname))) break;
+    }
+  }
+  if (!found) return;
+
+  char title[120];
+  snprintf(title, sizeof title, "%s Global File Index", config.DISC_TITLE);
+  scrollview_init(g_indx_fname, TRUE, 0);
+  init_scrn(title, FALSE);
+  if (offset < 0 || offset >= get_filesize() || hl_line < 2 || hl_line > 23)
+    algn_page(0, 2);
+  else
+    algn_page(offset, hl_line);
+  display();
+  video_update();
+
+  for (;;) {
+    char dir[80];
+    snprintf(dir, sizeof dir, "%c:", drive);
+    int c = check_key(dir);
+    switch (c) {
+      case '?':
+      case 'h':
+      case 'H':
+        help_scrn(1);
+        break;
+      case ' ':
+        unget_char(KEY_PGDN);
+        break;
+      case KEY_F5:
+      case KEY_F6:
+        swap_index_file(c);
+        break;
+      case KEY_F7:
+        scrollview_savescrn();
+        word_lookup_screen();
+        scrollview_loadscrn();
+        break;
+      case KEY_ALT_X:
+      case KEY_CTRL_C:
+        scrollview_done();
+        exit_prog(1);
+      case KEY_ESC:
+      case KEY_ALT_G:
+        offset = cursor_start_offset();
+        hl_line = cursor_start_line();
+        scrollview_done();
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+// ------------------------------------------------ shared by index screens
+
+int check_key(char* dir) {
+  int c = scrollview();
+  if (c != KEY_ENTER && c != '\n' && c != 'C' && c != 'c' && c != 'V' && c != 'v') return c;
+
+  long start = cursor_start_offset();
+  char name[NAME_BUF];
+  get_nextword(start, name);
+
+  // The base directory: the index file's own path, or for the global index
+  // the disc drive and the header directory above the entry.
+  char base[NAME_BUF];
+  bool names_nothing = false;
+  if (g_indx_fname[0] != '\0' && strcmp(get_filename(), g_indx_fname) == 0) {
+    snprintf(base, sizeof base, "%c:", config.cdrom_drive);
+    if (config.GLB_INDX[0] == '\0') {
+      const char* hdr = back_search_dirname(start);
+      if (hdr_too_long) names_nothing = true;
+      snprintf(base + 2, sizeof base - 2, "%s", hdr);
+    }
+  } else {
+    snprintf(base, sizeof base, "%s", dir);
+  }
+
+  // Room for the backslash file_type appends to a directory.
+  char path[NAME_BUF + 1];
+  snprintf(path, sizeof path, "%s", construct_path(base, name));
+  // A name with wildcards would stand for other files than itself.
+  if (names_nothing || strpbrk(name, "*?") != nullptr) path[0] = '\0';
+
+  scrollview_savescrn();
+  int type = path[0] ? file_type(path, name) : f_NONEXIST;
+  if (config.multidiscs_set && type == f_NONEXIST && strlen(path) > 2) {
+    int disc = in_another_disc(path);
+    if (disc != 0) {
+      if (swap_disc(disc, path) == 0) {
+        scrollview_loadscrn();
+        return c;
+      }
+      type = file_type(path, name);
+    }
+  }
+
+  switch (c) {
+    case KEY_ENTER:
+    case '\n':
+      if (type != f_NONEXIST) check_action(type, path, name);
+      break;
+    case 'C':
+    case 'c':
+      if (type != f_NONEXIST && type != f_DIR) copy_dialogue(path);
+      break;
+    default:  // V
+      if (type != f_NONEXIST && type != f_DIR) view_zip(path);
+      break;
+  }
+  scrollview_loadscrn();
+  return c;
+}
+
+void get_nextword(long start_offset, char* buf) {
+  buf[0] = '\0';
+  if (start_offset < 0 || start_offset > get_filesize()) return;
+  set_current_offset(start_offset);
+  int c = get_next_char();
+  while (c == ' ' || c == '\t' || c == '\b') c = get_next_char();
+  int n = 0;
+  while (c >= 33 && c <= 122) {
+    if (n == NAME_BUF - 1) {  // longer than any name: names nothing
+      buf[0] = '\0';
+      return;
+    }
+    buf[n++] = static_cast<char>(c == '/' ? '\\' : c);
+    c = get_next_char();
+  }
+  buf[n] = '\0';
+}
+
+char* back_search_dirname(long offset) {
+  static char dirname[80];
+  dirname[0] = '\0';
+  hdr_too_long = false;
+  if (offset < 0 || offset > get_filesize()) return dirname;
+
+  set_current_offset(offset);
+  int matched = 0;
+  long word_at = -1;
+  for (;;) {
+    int c = get_prev_char();
+    if (c < 0) {
+      if (matched == 6) word_at = 6;  // the header is the file's first line
+      break;
+    }
+    if (tolower(c) == srch_target[matched]) {
+      if (++matched == 7) {
+        word_at = static_cast<long>(get_current_offset()) + 7;
+        break;
+      }
+    } else {
+      matched = 0;
+    }
+  }
+  if (word_at < 0) return dirname;
+
+  char word[NAME_BUF];
+  get_nextword(word_at, word);
+  if (word[0] == '\0') return dirname;
+  if (strlen(word) > HDR_WORD_MAX) {
+    hdr_too_long = true;
+    return dirname;
+  }
+  std::string d = word[0] == '\\' ? std::string(word) : "\\" + std::string(word);
+  if (d.size() > 1 && d.back() != '\\') d += '\\';
+  d.copy(dirname, sizeof dirname - 1);
+  dirname[d.size()] = '\0';
+  return dirname;
+}
+
+char* construct_path(char* dir, char* next_word) {
+  static char path[NAME_BUF];
+  path[0] = '\0';
+  for (char* p = next_word; *p; ++p)
+    if (*p == '/') *p = '\\';
+  size_t n = strlen(next_word);
+  if (n > 1 && next_word[n - 1] == '\\') next_word[--n] = '\0';
+  if (n == 0 || strlen(dir) < 2) return path;
+
+  std::string result;
+  if (n >= 3 && next_word[1] == ':' && next_word[2] == '\\') {
+    result = next_word;
+  } else {
+    // Rooted names start at the drive's root; relative ones in the
+    // directory of dir (a bare drive stands for its root).
+    std::string base(dir, 2);
+    if (next_word[0] != '\\') {
+      std::string d = dir + 2;
+      size_t last = d.rfind('\\');
+      base += last == std::string::npos ? std::string("\\") : d.substr(0, last + 1);
+    }
+    if (config.rockridge_disc) {
+      const char* real = get_real_filename(base.c_str(), next_word);
+      if (real != next_word) result = real;
+    }
+    if (result.empty()) {
+      if (next_word[0] == '\\' && !base.empty() && base.back() == '\\') base.pop_back();
+      result = base + next_word;
+    }
+  }
+  if (result.size() < sizeof path) snprintf(path, sizeof path, "%s", result.c_str());
+  return path;
+}
+
+void swap_index_file(int key) {
+  scrollview_savescrn();
+  if (key == KEY_F5) {
+    print_wait_mesg();
+    select_language(nullptr);
+  } else {
+    toggle_language();
+  }
+  swap_index_stack();
+  scrollview_loadscrn();
+}
+
+void swap_index_stack() {
+  print_wait_mesg();
+  char* fname = nullptr;
+  long* saved_offset = nullptr;
+  short* btm = nullptr;
+  scrollview_hackscrn(&fname, &saved_offset, &btm);
+  if (fname == nullptr || saved_offset == nullptr || btm == nullptr) return;
+
+  std::string old = fname;
+  size_t slash = old.find_last_of("\\/");
+  std::string file = slash == std::string::npos ? old : old.substr(slash + 1);
+  std::string dir = slash == std::string::npos ? "" : old.substr(0, slash + 1);
+  size_t dot = file.rfind('.');
+  if (dot != std::string::npos) {
+    std::string english = file.substr(0, dot) + ".txt";
+    std::string target = dir + tr(english.c_str());
+    if (!find_file(target.c_str())) target = dir + english;
+    if (find_file(target.c_str()) && target.size() < SCRN_FNAME_LEN) {
+      // The same entry in the new file: its name, below the same header.
+      bool global = old == g_indx_fname;
+      char name[NAME_BUF];
+      std::string hdr;
+      open_file(old.c_str());
+      get_nextword(*saved_offset, name);
+      if (global) hdr = back_search_dirname(*saved_offset);
+      close_file();
+
+      long found_at = 0;
+      open_file(target.c_str());
+      long size = static_cast<long>(get_filesize());
+      if (name[0] != '\0' && size > 0) {
+        long from = 0;
+        if (!hdr.empty()) {
+          long h = static_cast<long>(search_file(0, hdr.c_str(), do_nothing));
+          if (h >= 0) from = h;
+        }
+        std::string pattern = "\n" + std::string(name);
+        long at = static_cast<long>(search_file(from, pattern.c_str(), do_nothing));
+        if (at >= 0 && at + 1 < size) found_at = at + 1;
+      }
+      close_file();
+
+      *saved_offset = found_at;
+      snprintf(fname, SCRN_FNAME_LEN, "%s", target.c_str());
+      if (global) snprintf(g_indx_fname, sizeof g_indx_fname, "%s", target.c_str());
+    }
+  }
+
+  std::string now = fname;
+  size_t cut = now.find_last_of("\\/");
+  std::string leaf = cut == std::string::npos ? now : now.substr(cut + 1);
+  init_scrn("", strcasecmp(leaf.c_str(), "fdindex._qx") == 0);
+  const uint16_t* buf = video_buffer();
+  for (int i = 0; i < 160; ++i) btm[i] = static_cast<short>(buf[23 * 80 + i]);
+}
+
+void init_scrn(const char* title, int flindx_qx) {
+  set_attrib(ATTR_TITLE);
+  pstring(1, 0, "%80s", "");
+  int len = static_cast<int>(strlen(title));
+  int col = 40 - len / 2;
+  if (col < 0) col = 0;
+  pstring(1, col, "%s", title);
+
+  draw_cmmnd_bar();
+
+  const char* text = tr(flindx_qx ? cmmd_str2 : cmmd_str1);
+  bool in_key = false;
+  for (int i = 0; text[i] != '\0' && i < LEGEND_COL; ++i) {
+    char ch = text[i];
+    if (ch == '<') in_key = true;
+    set_attrib(in_key ? ATTR_TITLE : ATTR_BAR_TEXT);
+    pstring(25, i, "%c", ch);
+    if (ch == '>') in_key = false;
+  }
+  video_update();
+}
+
+void help_scrn(int type) {
+  host::con_clear();
+  host::con_goto(0, 0);
+  host::con_text_attr(0x0F);
+  host::con_printf(tr_fmt("View, Version %3.2f\n"), VERSION);
+  host::con_printf("%s\n\n", maker_notice);
+  host::con_puts(tr("File Index Menu:\n\n"));
+  for (const char* s : {"Up Arrow    - Prev line.\n", "Down Arrow  - Next line.\n",
+                        "PgUp        - Prev Page.\n", "PgDn        - Next Page.\n",
+                        "Home        - Jump to beginning of list.\n",
+                        "End         - Jump to end of list.\n"})
+    host::con_puts(tr(s));
+  host::con_puts("\n");
+  if (type == 2) {
+    host::con_puts(tr("Enter       - View a text file, or executes a program.\n"));
+    host::con_puts(tr("Alt-R       - Remove the current directory.\n"));
+  } else {
+    host::con_puts(tr("Enter       - Select file, or enter directory.\n"));
+    host::con_puts(tr("Alt-G       - Toggle between directory and global indexing methods.\n"));
+  }
+  for (const char* s : {"C           - Copy file.\n",
+                        "V           - View file headers inside a zipped file.\n",
+                        "F5          - Select a new language.\n",
+                        "F6          - Toggle between English and the selected language.\n",
+                        "F7          - Look up occurrences of a word on the entire CDROM.\n",
+                        "S, F10      - Search for a pattern.\n",
+                        "R, F9       - Reverse search for a pattern.\n",
+                        "ESC         - Abort back to previous menu.\n",
+                        "Alt-X       - Exit the view program.\n"})
+    host::con_puts(tr(s));
+  host::con_goto(24, 0);
+  host::con_puts(tr("Press any key to continue..."));
+  host::con_text_attr(0x07);
+  get_char();
+  video_repaint();
+}
+
+void print_wait_mesg() {
+  cls();
+  set_attrib(ATTR_BAR_TEXT);
+  pstring(1, 0, "%80s", "");
+  pstring(24, 0, "%80s", "");
+  pstring(25, 0, "%80s", "");
+  const char* text = tr(wait_str);
+  int len = static_cast<int>(strlen(text));
+  pstring(25, len < 80 ? (80 - len) / 2 : 0, "%s", text);
+  video_update();
+}
+
+void browser_reset() {
+  g_indx_fname[0] = '\0';
+  offset = 0;
+  hl_line = 2;
+  hdr_too_long = false;
+}
+
+int do_nothing(int x) {
+  (void)x;
+  return 0;
+}
+
+// ----------------------------------------------------------- file actions
+
+void check_action(int f_type, char* filename, char* file_ext) {
+  std::string language = get_lang_type();
+  switch (f_type) {
+    case f_DIR:
+      enter_directory(filename);
+      break;
+    case f_TXT:
+      view_text(filename);
+      break;
+    case f_UNKNOWN:
+      viewfile(filename);
+      break;
+    case f_UNCMPRS:
+      uncompress_dialogue(filename);
+      break;
+    case f_EXE:
+      run_program(filename);
+      break;
+    case f_PROG:
+      run_configured(filename, file_ext);
+      break;
+    default:
+      break;
+  }
+  if (language != get_lang_type()) swap_index_stack();
+}
+
+void view_zip(char* filename) {
+  if (!ends_with_ci(filename, ".zip")) return;
+  host::con_clear();
+  host::con_printf(tr_fmt("Contents of zipped file %s:\n"), filename);
+  std::string prog = host::resolve_program(config.UNZIP_PROG);
+  std::string arg = quoted_host_path(filename);
+  if (!prog.empty() && !arg.empty()) {
+    host::console().suspend();
+    host::run_command(prog + " -l " + arg + " | more");
+    host::console().resume();
+  }
+  host::con_puts(tr("Press any key to continue..."));
+  get_char();
+  host::console().set_cursor_shape(host::CursorShape::Hidden);
+  video_repaint();
+}

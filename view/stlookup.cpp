@@ -1,0 +1,485 @@
+// The word lookup screen: the word prompt, the search into a temporary
+// index ("lkupindx._qx") with progress and Esc, and the list of matches in
+// the scroll view, from which a match opens in the file viewer at its line.
+//
+// The prompts, the progress display and the questions are shown as they
+// are; only the command bar and the help screen pass through tr.
+#include "stlookup.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "config.h"
+#include "console.h"
+#include "datadef.h"
+#include "display.h"
+#include "dosint.h"
+#include "file.h"
+#include "host.h"
+#include "kb.h"
+#include "language.h"
+#include "lookup.h"
+#include "stvwfile.h"
+#include "utils.h"
+#include "video.h"
+#include "view.h"
+
+namespace {
+
+constexpr unsigned short ATTR_TITLE = 0x1A00;
+constexpr unsigned short ATTR_BAR = 0x1F00;
+constexpr double VERSION = 2.32;
+constexpr int WORD_MAX = 79;
+
+char lkupfname[13] = "lkupindx._qx";
+char lkup_index_fname[80];
+char prefix[3];
+int init = 0;
+char cmmd_str[65] = " <Enter>-View File <F7>-Search Another Word <F8>-Find More Occur";
+
+void bell() { host::con_puts("\a"); }
+
+void show_cursor(bool on) {
+  host::console().set_cursor_shape(on ? host::CursorShape::Underline : host::CursorShape::Hidden);
+}
+
+void press_any_key() {
+  host::con_puts("Press any key to continue...");
+  get_char();
+}
+
+// A message for the error stream; while the full-screen display is up it
+// goes onto the console instead, where the dialogue shows it.
+void error_text(const std::string& text) {
+  if (host::console().active()) {
+    host::con_puts(text);
+  } else {
+    std::fputs(text.c_str(), stderr);
+  }
+}
+
+bool entry_exists(const std::string& name) { return !name.empty() && find_file(name.c_str()); }
+
+void make_filename() {
+  const char* value = nullptr;
+  if (entry_exists("C:\\qxcdrom")) {
+    std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "C:\\qxcdrom\\%s", lkupfname);
+    return;
+  }
+  for (const char* var : {"TEMP", "TMP"}) {
+    const char* v = std::getenv(var);
+    if (v && entry_exists(v)) {
+      value = v;
+      break;
+    }
+  }
+  if (value) {
+    // A host directory ("/tmp") is joined the host's way.
+    const char* sep = value[0] == '/' ? "/" : "\\";
+    std::string v = value;
+    if (!v.empty() && (v.back() == '\\' || v.back() == '/')) sep = "";
+    std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "%s%s%s", value, sep, lkupfname);
+  } else {
+    std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "C:\\%s", lkupfname);
+  }
+}
+
+bool on_drive(const char* path) {
+  return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+// Free bytes where the temporary index goes: its drive, or (for a host
+// directory from TEMP or TMP) the file system that holds it.
+long index_free_space() {
+  if (on_drive(lkup_index_fname)) return avail_dspace(lkup_index_fname[0]);
+  std::string dir = lkup_index_fname;
+  size_t cut = dir.find_last_of("/\\");
+  dir = cut == std::string::npos ? "." : dir.substr(0, cut == 0 ? 1 : cut);
+  return static_cast<long>(host::free_space(dir));
+}
+
+std::string index_free_text() {
+  if (on_drive(lkup_index_fname)) return get_avail_dspace(lkup_index_fname[0]);
+  return std::string(comma_num(index_free_space())) + " Bytes";
+}
+
+void remove_index() { host::remove_file(lkup_index_fname); }
+
+// Row 1: "Word Lookup: " and the title, centred, bright green on blue.
+void prnt_titlebar(const char* title) {
+  std::string text = std::string("Word Lookup: ") + title;
+  int col = 38 - static_cast<int>(std::strlen(title) + 13) / 2;
+  if (col < 0 || col + static_cast<int>(text.size()) > 80) col = 0;
+  set_attrib(ATTR_TITLE);
+  pstring(1, 0, "%80s", "");
+  pstring(1, col, "%s", text.c_str());
+}
+
+void init_scrn(const char* word) {
+  char title[128];
+  if (more_occur()) {
+    std::snprintf(title, sizeof title, "Press F8 For More Occur Of '%s'", word);
+  } else {
+    std::snprintf(title, sizeof title, "%s", word);
+  }
+  prnt_titlebar(title);
+  draw_cmmnd_bar();
+  char bar[67];
+  std::snprintf(bar, sizeof bar, "%-66.66s", tr(cmmd_str));
+  bool key = false;
+  for (int col = 0; col < 66; ++col) {
+    char c = bar[col];
+    if (c == '<') key = true;
+    set_attrib(key ? ATTR_TITLE : ATTR_BAR);
+    pstring(25, col, "%c", c);
+    if (c == '>') key = false;
+  }
+  video_update();
+}
+
+// The word prompt: 1 with the word in `word` (80 characters), else 0.
+int get_word(char* word) {
+  cls();
+  prnt_titlebar("");
+  video_update();
+  show_cursor(true);
+  host::con_text_attr(0x07);
+  host::con_goto(2, 0);
+  if (!std::isalpha(static_cast<unsigned char>(config.LOOKUP_DATABASE[0]))) {
+    host::con_puts("This cdrom does not support the word lookup function.\n");
+    press_any_key();
+    show_cursor(false);
+    return 0;
+  }
+  host::con_puts("This function will allow you to search for occurrences of a word\n");
+  host::con_puts("on the entire cdrom.\n\n");
+  host::con_puts("Enter a word: ");
+  std::string input = host::con_gets(WORD_MAX);
+  host::con_puts("\n\n");
+
+  bool ok = !input.empty();
+  for (unsigned char c : input) {
+    if (!std::isalnum(c) || c >= 128) {
+      host::con_printf("\"%s\" is not a valid search word.\n", input.c_str());
+      ok = false;
+      break;
+    }
+  }
+  if (ok && input.size() < 3) {
+    host::con_printf("The pattern '%s' only consists of %d character(s).\n\n", input.c_str(),
+                     static_cast<int>(input.size()));
+    host::con_puts("It is recommanded that you search the entire cdrom only with words\n");
+    host::con_puts("that are at least 3 characters in length.\n\n");
+    host::con_puts("Do you wish to continue with the search anyway (Y/N)? [N] ");
+    for (;;) {
+      int c = get_char();
+      if (c >= 'A' && c <= 'Z') c += 32;
+      if (c == '\r' || c == '\n' || c == 'n' || c == KEY_ESC) {
+        host::con_puts("n");
+        host::con_puts("\n\n");
+        ok = false;
+        break;
+      }
+      if (c == 'y') {
+        host::con_puts("y\n\n");
+        break;
+      }
+      bell();
+    }
+  }
+  show_cursor(false);
+  if (!ok) {
+    host::con_puts("Aborting search.\n");
+    press_any_key();
+    return 0;
+  }
+  std::snprintf(word, WORD_MAX + 1, "%s", input.c_str());
+  return 1;
+}
+
+// Progress after each searched file; Esc stops the search.  Other keys
+// typed meanwhile are kept for the list, in order.
+int display_poll(int matches, long fsize) {
+  int row = 0, col = 0;
+  host::console().get_cursor(row, col);
+  host::con_puts("Press ESC to stop the search...\n");
+  host::con_printf("Matches found: %d\n", matches);
+  host::con_printf("Index file size: %ld\n", fsize);
+  host::con_goto(row, col);
+  while (host::con_kbhit()) {
+    int c = host::con_getch();
+    if (c == KEY_ESC) return 1;
+    kb_queue_key(c);
+  }
+  return 0;
+}
+
+// Searches the database into the temporary index; the number of matching
+// lines written (0: nothing to show).
+int create_index(const char* word) {
+  cls();
+  char title[128];
+  std::snprintf(title, sizeof title, "Searching '%s'", word);
+  prnt_titlebar(title);
+  video_update();
+  host::con_text_attr(0x07);
+  host::con_goto(2, 0);
+  host::con_puts("Please wait...\n\n");
+  host::con_printf("Creating temporary index file: %s\n", lkup_index_fname);
+  host::con_printf("Available disk space: %s.\n", index_free_text().c_str());
+  long f = index_free_space();
+  if (f < 3000) {
+    host::con_puts("\n");
+    host::con_puts("You don't have enough free disk space to use this function.\n");
+    press_any_key();
+    return 0;
+  }
+  if (f > 102000) {
+    set_fsize_limit(100000);
+    host::con_puts("Setting maximum size of index file at 100,000 bytes\n");
+  } else {
+    set_fsize_limit(f / 2);
+    host::con_printf("Setting maximum size of index file at %s bytes\n", comma_num(f / 2));
+  }
+  host::con_puts("\n");
+  set_poll_func(display_poll);
+  FILE* out = host::open_file(lkup_index_fname, "w");
+  if (!out) {
+    error_text(std::string("Can't open file ") + lkup_index_fname + "\n.");
+    press_any_key();
+    return 0;
+  }
+  int result = lk_extern_hook(out, word, config.LOOKUP_DATABASE);
+  std::fclose(out);
+  if (result == 0) {
+    host::con_puts("No more occurrences found.\n");
+    press_any_key();
+  }
+  return result;
+}
+
+int never_abort(int) { return 0; }
+
+// Reads the index line at offset: at most 255 characters.
+std::string index_line(long offset) {
+  std::string s;
+  set_current_offset(offset);
+  while (s.size() < 255) {
+    int c = get_next_char();
+    if (c < 0 || c == '\n' || c == 0x1A) break;
+    s += static_cast<char>(c);
+  }
+  return s;
+}
+
+// The file named by the banner above offset, or "".
+std::string find_filename(long offset) {
+  long at = static_cast<long>(reverse_search_file(offset, "\n*", never_abort));
+  long banner;
+  if (at >= 0) {
+    banner = at + 1;
+  } else {
+    set_current_offset(0);
+    if (get_next_char() != '*') return "";
+    banner = 0;
+  }
+  std::string text = index_line(banner).substr(0, 79);
+  size_t p = text.find("File: ");
+  if (p == std::string::npos) return "";
+  std::string name = text.substr(p + 6);
+  size_t end = name.find_first_of("* ");
+  if (end != std::string::npos) name.resize(end);
+  return name;
+}
+
+void open_match(const std::string& name, long line_no, bool at_line) {
+  if (name.empty() || !find_file(name.c_str())) {
+    bell();
+    return;
+  }
+  char fname[260];
+  std::snprintf(fname, sizeof fname, "%s", name.c_str());
+  scrollview_savescrn();
+  if (at_line) vwfile_init_position(2, line_no);
+  viewfile(fname);
+  scrollview_loadscrn();
+}
+
+void view_textfile() {
+  long offset = cursor_start_offset();
+  if (offset < 0 || offset >= static_cast<long>(get_filesize())) return;
+  set_current_offset(offset);
+  int first = get_next_char();
+  if (first == ' ' || first == '\n' || first == '\r' || first < 0) return;
+  std::string line = index_line(offset);
+  std::string name = find_filename(offset);
+  if (line.rfind("Line #", 0) == 0) {
+    open_match(name, std::atol(line.c_str() + 6), true);
+  } else if (line[0] == '*' || line[0] == '~') {
+    open_match(name, 0, false);
+  }
+}
+
+// Esc on the list: 0 to leave, 1 to stay.
+int find_more_check(const char* word) {
+  if (!more_occur()) return 0;
+  cls();
+  show_cursor(true);
+  host::con_text_attr(0x07);
+  host::con_goto(0, 0);
+  host::con_printf("There are still more occurrences of the word '%s' not listed \n", word);
+  host::con_puts("because of the limit on the size of the index file.\n\n");
+  host::con_puts("Do you wish to exit the word lookup function and\n");
+  host::con_puts("discontinue your search (Y/N)? [Y] ");
+  int answer = 0;
+  for (;;) {
+    int c = get_char();
+    if (c == '\n' || c == '\r' || c == 'y' || c == 'Y' || c == KEY_ESC) {
+      host::con_puts("Y");
+      answer = 0;
+      break;
+    }
+    if (c == 'n' || c == 'N') {
+      host::con_puts("N");
+      answer = 1;
+      break;
+    }
+    bell();
+  }
+  show_cursor(false);
+  if (answer == 1) {
+    host::con_puts("\n\n");
+    host::con_puts("You may press F8 at the word-lookup index menu to list\n");
+    host::con_puts("the next group of matches.\n\n");
+    press_any_key();
+  }
+  return answer;
+}
+
+void help_scrn() {
+  host::con_clear();
+  host::con_text_attr(0x0F);
+  host::con_goto(0, 0);
+  host::con_printf(tr_fmt("View, Version %3.2f\n"), VERSION);
+  host::con_puts("discview - text-mode browser for CD-ROM collections\n");
+  host::con_puts("\n");
+  static const char* const lines[] = {
+      "Word Lookup:\n\n",
+      "Up Arrow    - Prev line.\n",
+      "Down Arrow  - Next line.\n",
+      "PgUp        - Prev Page.\n",
+      "PgDn        - Next Page.\n",
+      "Home        - Jump to beginning of list.\n",
+      "End         - Jump to end of list.\n",
+  };
+  for (const char* text : lines) host::con_puts(tr(text));
+  host::con_puts("\n");
+  static const char* const keys[] = {
+      "Enter       - View text file.\n",
+      "F7          - Lookup another word.\n",
+      "F8          - Find more occurrences of the same word.\n",
+      "S, F10      - Search for a pattern.\n",
+      "R, F9       - Reverse search for a pattern.\n",
+      "ESC         - Abort back to previous menu.\n",
+      "Alt-X       - Exit the view program.\n",
+  };
+  for (const char* text : keys) host::con_puts(tr(text));
+  host::con_goto(24, 0);
+  host::con_puts(tr("Press any key to continue..."));
+  host::con_text_attr(0x07);
+  get_char();
+  video_repaint();
+}
+
+// Opens the temporary index in the scroll view and draws the bars.
+void show_list(const char* word) {
+  scrollview_init(lkup_index_fname, TRUE, 1);
+  init_scrn(word);
+}
+
+}  // namespace
+
+void word_lookup() {
+  if (!init) {
+    make_filename();
+    std::snprintf(prefix, sizeof prefix, "%c:", config.cdrom_drive);
+    set_file_prefix(prefix);
+    init = 1;
+  }
+  char word[WORD_MAX + 1];
+  if (!get_word(word)) return;
+  new_lkword();
+  if (!create_index(word)) {
+    remove_index();
+    return;
+  }
+  show_list(word);
+  for (;;) {
+    int c = scrollview();
+    switch (c) {
+      case KEY_ENTER:
+      case '\n':
+        view_textfile();
+        break;
+      case KEY_F7: {
+        char next[WORD_MAX + 1];
+        if (!get_word(next)) {
+          init_scrn(word);
+          display();
+          break;
+        }
+        std::snprintf(word, sizeof word, "%s", next);
+        new_lkword();
+        scrollview_done();
+        remove_index();
+        if (!create_index(word)) {
+          remove_index();
+          return;
+        }
+        show_list(word);
+        break;
+      }
+      case KEY_F8:
+        scrollview_done();
+        remove_index();
+        if (!create_index(word)) {
+          remove_index();
+          return;
+        }
+        show_list(word);
+        break;
+      case '?':
+      case 'h':
+      case 'H':
+        help_scrn();
+        break;
+      case ' ':
+        unget_char(KEY_PGDN);
+        break;
+      case KEY_ALT_X:
+      case KEY_CTRL_C:
+        scrollview_done();
+        remove_index();
+        exit_prog(1);
+      case KEY_ESC:
+        if (find_more_check(word) == 0) {
+          scrollview_done();
+          remove_index();
+          return;
+        }
+        display();
+        init_scrn(word);
+        break;
+      default:  // F5, F6 and every other key
+        break;
+    }
+  }
+}
+
+void stlookup_reset() {
+  init = 0;
+  lkup_index_fname[0] = '\0';
+}

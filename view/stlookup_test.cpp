@@ -1,0 +1,278 @@
+// Screen tests of the word lookup: the prompt, where the temporary index
+// goes, the list, opening a match, F8 and the find-more question.
+#include "stlookup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config.h"
+#include "display.h"
+#include "host.h"
+#include "language.h"
+#include "screen_test_util.h"
+#include "view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string mklookup_path() {
+  if (const char* d = std::getenv("TOOLS_DIR")) return std::string(d) + "/mklookup";
+  return (fs::read_symlink("/proc/self/exe").parent_path() / "mklookup").string();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+class WordLookup : public ScreenTest {
+ protected:
+  fs::path dir, disc, temp, home;
+
+  void SetUp() override {
+    ScreenTest::SetUp();
+    char tmpl[] = "/tmp/stlookup_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    disc = dir / "disc";
+    temp = dir / "temp";
+    home = dir / "home";
+    fs::create_directories(temp);
+    fs::create_directories(home);
+    write_file(disc / "A.TXT", "alpha line\nthe cat sat\nbeta\n");
+    write_file(disc / "DOCS" / "B.TXT", "nothing\nmore cat here\n");
+    std::string cmd = mklookup_path() + " -q " + disc.string() + " " + (disc / "LOOKUP.DB").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "mklookup failed (is it built?)";
+    host::map_drive('D', disc.string());
+    host::map_drive('C', home.string());
+    config_reset();
+    config.cdrom_drive = 'D';
+    std::strcpy(config.LOOKUP_DATABASE, "D:\\LOOKUP.DB");
+    setenv("TEMP", temp.c_str(), 1);
+    unsetenv("TMP");
+    language_reset();
+    stlookup_reset();
+    set_exit_throws(true);
+  }
+  void TearDown() override {
+    close_dry();
+    set_exit_throws(false);
+    unsetenv("TEMP");
+    config_reset();
+    host::reset_drive_map();
+    fs::remove_all(dir);
+    ScreenTest::TearDown();
+  }
+
+  fs::path index_file() const { return temp / "lkupindx._qx"; }
+
+  // Runs the screen until the key script runs dry, leaving the list (and
+  // a viewer above it) open for the test to look at; close_dry() closes them.
+  int open_screens = 0;
+  void run_until_dry(bool in_viewer) {
+    EXPECT_THROW(word_lookup(), host::ScriptExhausted);
+    open_screens = in_viewer ? 2 : 1;
+  }
+  void close_dry() {
+    if (open_screens == 2) scrollview_loadscrn();
+    if (open_screens >= 1) scrollview_done();
+    open_screens = 0;
+    fs::remove(index_file());
+  }
+};
+
+TEST_F(WordLookup, ListShowsTheReportWithItsBars) {
+  type("cat\r");
+  run_until_dry(false);
+  EXPECT_EQ(row_trim(1), std::string(30, ' ') + "Word Lookup: cat") << screen();
+  EXPECT_EQ(attr(1, 0), 0x1A);
+  EXPECT_EQ(row(2).substr(0, 3), "***");
+  EXPECT_GE(find(2, " File: D:\\A.TXT "), 1) << screen();
+  EXPECT_EQ(row_trim(3), "Line #2");
+  EXPECT_EQ(row_trim(4), " alpha line");
+  EXPECT_EQ(row_trim(5), " the cat sat");
+  EXPECT_EQ(row_trim(6), " beta");
+  EXPECT_EQ(row_trim(7), "");
+  EXPECT_GE(find(8, " File: D:\\DOCS\\B.TXT "), 1) << screen();
+  EXPECT_EQ(row_trim(9), "Line #2");
+  EXPECT_EQ(row_trim(11), " more cat here");
+  EXPECT_EQ(row(25).substr(0, 19), " <Enter>-View File ") << screen();
+  EXPECT_EQ(attr(25, 0), 0x1F);
+  EXPECT_EQ(attr(25, 1), 0x1A);   // '<'
+  EXPECT_EQ(attr(25, 7), 0x1A);   // '>'
+  EXPECT_EQ(attr(25, 8), 0x1F);   // '-'
+}
+
+TEST_F(WordLookup, EnterOpensTheMatchAtItsLine) {
+  struct Case {
+    std::vector<int> moves;
+    const char* bar_text;  // the viewer's bar row, or nullptr: the list stays
+  } cases[] = {
+      {{}, "alpha line"},                  // a banner: the file from its top
+      {{KEY_DOWN}, "the cat sat"},          // "Line #2"
+      {{KEY_DOWN, KEY_DOWN}, nullptr},      // the empty line after a section
+      {{KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN}, "more cat here"},
+  };
+  for (const auto& c : cases) {
+    stlookup_reset();
+    type("cat\r");
+    keys(c.moves);
+    keys({KEY_ENTER});
+    run_until_dry(c.bar_text != nullptr);
+    if (c.bar_text) {
+      EXPECT_EQ(find_row("Word Lookup"), 0) << screen();
+      int r = find_row(c.bar_text);
+      ASSERT_GT(r, 0) << screen();
+      EXPECT_EQ(attr(r, 0), 0x74) << screen();
+    } else {
+      EXPECT_EQ(find_row("Word Lookup: cat"), 1) << screen();
+    }
+    close_dry();
+  }
+}
+
+TEST_F(WordLookup, EscDuringTheSearchThenF8ListsTheRest) {
+  type("cat\r");
+  keys({KEY_ESC, KEY_F8});  // Esc stops the search after the first file
+  run_until_dry(false);
+  EXPECT_EQ(find_row("Word Lookup: cat"), 1) << screen();
+  EXPECT_GE(find(2, " File: D:\\DOCS\\B.TXT "), 1) << screen();
+  EXPECT_EQ(find_row("A.TXT"), 0) << screen();
+  close_dry();
+
+  // Before F8 the title invites it.
+  stlookup_reset();
+  type("cat\r");
+  keys({KEY_ESC});
+  run_until_dry(false);
+  EXPECT_GE(find(1, "Word Lookup: Press F8 For More Occur Of 'cat'"), 0) << screen();
+  EXPECT_EQ(find_row("B.TXT"), 0) << screen();
+}
+
+TEST_F(WordLookup, FindMoreQuestion) {
+  type("cat\r");
+  keys({KEY_ESC,            // stops the search
+        KEY_ESC, 'x', 'n',  // the question: a bell, then stay
+        'k',                // "Press any key"
+        KEY_ESC, KEY_ENTER});  // asked again: Enter leaves
+  int bells_before = bells();
+  word_lookup();
+  EXPECT_EQ(keys_left(), 0u);
+  EXPECT_EQ(row_trim(1), "There are still more occurrences of the word 'cat' not listed") << screen();
+  EXPECT_EQ(row_trim(5), "discontinue your search (Y/N)? [Y] Y") << screen();
+  EXPECT_EQ(bells(), bells_before + 1);
+  EXPECT_FALSE(fs::exists(index_file()));
+}
+
+TEST_F(WordLookup, AltXEndsTheProgramAndRemovesTheIndex) {
+  type("cat\r");
+  keys({KEY_ALT_X});
+  try {
+    word_lookup();
+    ADD_FAILURE() << "the program did not end";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_FALSE(fs::exists(index_file()));
+}
+
+TEST_F(WordLookup, WordPromptChecks) {
+  struct Case {
+    const char* database;
+    std::string typed;
+    std::vector<int> then;
+    std::vector<const char*> shown;
+  } cases[] = {
+      {"", "", {'k'}, {"This cdrom does not support the word lookup function."}},
+      {"D:\\LOOKUP.DB", "ca-t\r", {'k'}, {"\"ca-t\" is not a valid search word.", "Aborting search."}},
+      {"D:\\LOOKUP.DB", "a cat\r", {'k'}, {"\"a cat\" is not a valid search word.", "Aborting search."}},
+      {"D:\\LOOKUP.DB", "\r", {'k'}, {"Enter a word: ", "Aborting search."}},
+      {"D:\\LOOKUP.DB",
+       "ab\r",
+       {KEY_ENTER, 'k'},
+       {"The pattern 'ab' only consists of 2 character(s).",
+        "Do you wish to continue with the search anyway (Y/N)? [N] n", "Aborting search."}},
+      {"D:\\LOOKUP.DB",
+       "zz\r",
+       {'q', 'Y', 'k'},
+       {"Searching 'zz'", "No more occurrences found.", "Press any key to continue..."}},
+  };
+  int bells_before = bells();
+  for (const auto& c : cases) {
+    std::strcpy(config.LOOKUP_DATABASE, c.database);
+    stlookup_reset();
+    type(c.typed);
+    keys(c.then);
+    word_lookup();
+    EXPECT_EQ(keys_left(), 0u) << c.typed;
+    for (const char* text : c.shown) EXPECT_GT(find_row(text), 0) << c.typed << ": " << text << "\n" << screen();
+    if (c.typed == "\r") {
+      EXPECT_EQ(find_row("not a valid search word"), 0) << screen();
+    }
+  }
+  EXPECT_EQ(bells(), bells_before + 1);  // the 'q' at the short-word question
+}
+
+TEST_F(WordLookup, WhereTheTemporaryIndexGoes) {
+  fs::path tmpdir = dir / "tmpdir";
+  fs::create_directories(tmpdir);
+  host::map_drive('T', dir.string());
+  struct Case {
+    bool qxcdrom;
+    const char* temp;  // nullptr: unset
+    const char* tmp;
+    std::string expect;
+  } cases[] = {
+      {true, "T:\\TMPDIR", nullptr, "C:\\qxcdrom\\lkupindx._qx"},
+      {false, "T:\\TMPDIR", "T:\\NONE", "T:\\TMPDIR\\lkupindx._qx"},
+      {false, "T:\\NONE", "T:\\TMPDIR", "T:\\TMPDIR\\lkupindx._qx"},
+      {false, nullptr, nullptr, "C:\\lkupindx._qx"},
+      {false, temp.c_str(), nullptr, temp.string() + "/lkupindx._qx"},
+  };
+  for (const auto& c : cases) {
+    if (c.qxcdrom) {
+      fs::create_directories(home / "qxcdrom");
+    } else {
+      fs::remove_all(home / "qxcdrom");
+    }
+    if (c.temp) {
+      setenv("TEMP", c.temp, 1);
+    } else {
+      unsetenv("TEMP");
+    }
+    if (c.tmp) {
+      setenv("TMP", c.tmp, 1);
+    } else {
+      unsetenv("TMP");
+    }
+    stlookup_reset();
+    type("absent\r");
+    keys({'k'});
+    word_lookup();
+    EXPECT_GT(find_row("Creating temporary index file: " + c.expect), 0) << screen();
+    EXPECT_GT(find_row("Setting maximum size of index file at 100,000 bytes"), 0) << screen();
+    EXPECT_GT(find_row("No more occurrences found."), 0) << screen();
+    // Removed on the way out.
+    for (const fs::path& p : {home / "qxcdrom" / "lkupindx._qx", tmpdir / "lkupindx._qx",
+                              home / "lkupindx._qx", temp / "lkupindx._qx"})
+      EXPECT_FALSE(fs::exists(p)) << p;
+  }
+  unsetenv("TMP");
+}
+
+TEST_F(WordLookup, HelpScreen) {
+  type("cat\r?");
+  run_until_dry(false);
+  EXPECT_EQ(row_trim(1), "View, Version 2.32") << screen();
+  EXPECT_GT(find_row("F8          - Find more occurrences of the same word."), 0) << screen();
+  EXPECT_EQ(row_trim(25), "Press any key to continue...");
+}
+
+}  // namespace
