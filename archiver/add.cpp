@@ -324,6 +324,10 @@ int create_archive(archive_job& job) {
 }
 
 int update_archive(archive_job& job) {
+  if (int err = check_writable(job.archive)) {
+    job.error = err;
+    return 1;
+  }
   std::string temp = host::temp_name("", "zq");
   std::printf("Creating temp file %s\n", temp.c_str());
   FILE* out = create_recorded(temp);
@@ -344,6 +348,7 @@ int update_archive(archive_job& job) {
     return 1;
   }
 
+  copy_mode(job.arc_fp, in);
   int failed = 0;
   std::string why;
   int64_t in_size = stream_size(in);

@@ -58,6 +58,11 @@ int cmd_delete(archive_job& job) {
     std::printf("Couldn't open %s: %s\n", job.archive.c_str(), error_text(err));
     return 1;
   }
+  if (int err = check_writable(job.archive)) {
+    std::fclose(in);
+    std::printf("Couldn't open %s: %s\n", job.archive.c_str(), error_text(err));
+    return 1;
+  }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   // The temporary archive goes when the run is cut short, as with add.
@@ -75,6 +80,7 @@ int cmd_delete(archive_job& job) {
     return 1;
   }
   job.arc_fp = out;
+  copy_mode(out, in);
 
   std::string why;
   int64_t in_size = stream_size(in);

@@ -252,6 +252,21 @@ c.check(os.path.exists(os.path.join(mv, "a.txt")), "move after a failure: file k
 c.equal(read(os.path.join(mv, "f.lzh")), bytes(img), "move after a failure: archive unchanged")
 c.equal(leftovers(mv), [], "move after a failure: no temporary file")
 
+# A private archive stays private; a read-only one is not rewritten.
+perm = fresh_dir(root, "perm")
+write(os.path.join(perm, "p.txt"), b"private\n")
+zq(["a", "p.lzh", "p.txt"], perm, check=0)
+os.chmod(os.path.join(perm, "p.lzh"), 0o600)
+write(os.path.join(perm, "q.txt"), b"more\n")
+zq(["a", "p.lzh", "q.txt"], perm, check=0)
+c.equal(stat.S_IMODE(os.stat(os.path.join(perm, "p.lzh")).st_mode), 0o600, "update keeps the mode")
+os.chmod(os.path.join(perm, "p.lzh"), 0o400)
+ro_image = read(os.path.join(perm, "p.lzh"))
+rc, out, err = zq(["a", "p.lzh", "p.txt"], perm)
+c.check(rc == 1 and "Permission denied" in err, "read-only archive: refused (%r)" % err)
+c.equal(read(os.path.join(perm, "p.lzh")), ro_image, "read-only archive: unchanged")
+c.equal(leftovers(perm), [], "read-only archive: no temporary file")
+
 # Nobody reading the output does not cut the run short.
 pipe_dir = fresh_dir(root, "pipe")
 write(os.path.join(pipe_dir, "p.txt"), text_bytes(400000, 11))
