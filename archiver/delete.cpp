@@ -71,8 +71,12 @@ int cmd_delete(archive_job& job) {
     registered = true;
     host::add_exit_routine(abort_cleanup);
   }
+  // The name is fixed, so whatever stands there is a leftover of a run cut
+  // short: it is removed, never written through (a link could lead to
+  // another file).
+  host::remove_file(temp);
   errno = 0;
-  FILE* out = create_recorded(temp, false);
+  FILE* out = create_recorded(temp);
   if (!out) {
     int err = errno ? errno : EIO;
     std::fclose(in);

@@ -97,13 +97,15 @@ for what, image, limit, words in failures:
     c.equal(read(arc), image, what + ": archive unchanged")
     c.equal(leftovers(d), [], what + ": temporary file removed")
 
-# A full disk: the temporary file lands on /dev/full.
+# A link standing at the temporary name is not written through.
 write(arc, base)
-os.symlink("/dev/full", os.path.join(d, "$zq.lzh"))
+write(os.path.join(d, "victim"), b"keep me")
+os.symlink("victim", os.path.join(d, "$zq.lzh"))
 rc, out, _ = zq(["d", "t.lzh", "a.bak"], d)
-c.check(rc == 1 and "Couldn't" in out, "disk full: failure reported")
-c.equal(read(arc), base, "disk full: archive unchanged")
-c.equal(leftovers(d), [], "disk full: temporary file removed")
+c.equal(rc, 0, "link at the temporary name: delete done")
+c.equal(read(os.path.join(d, "victim")), b"keep me", "link at the temporary name: target kept")
+c.equal(leftovers(d), [], "link at the temporary name: nothing left")
+os.remove(os.path.join(d, "victim"))
 
 write(arc, base)
 os.chmod(arc, 0o640)
