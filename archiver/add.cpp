@@ -391,6 +391,16 @@ int update_archive(archive_job& job) {
     } else {
       if (job.verbose > 1) std::printf("Replace   %s\n", old.name.c_str());
       failed = add_item(job, *e, 0);
+      // A file that could not be stored (unreadable, say) leaves its old
+      // member in place rather than losing it.
+      if (!failed && !(e->flags & FT_STORED)) {
+        if (job.verbose > 1) std::printf("keep      %s\n", old.name.c_str());
+        std::fseek(in, old.hdr_pos, SEEK_SET);
+        if (!copy_span(job.arc_fp, in, old.span(), why)) {
+          failure = "Couldn't copy " + old.name + ": " + why;
+          failed = 1;
+        }
+      }
     }
     if (failed) break;
     if (std::fseek(in, long(next), SEEK_SET) != 0) {

@@ -101,6 +101,25 @@ readers_agree(os.path.join(upd, "u.lzh"),
               {n: read(os.path.join(upd, n)) for n in ("a.txt", "b.txt", "c.txt", "d.txt")},
               "update")
 
+# A file that cannot be stored leaves its old member in place.
+a_txt = os.path.join(upd, "a.txt")
+a_data = read(a_txt)
+def unreadable():
+    os.chmod(a_txt, 0)
+    return not os.access(a_txt, os.R_OK)  # root reads it anyway
+def too_large():
+    os.truncate(a_txt, 2**32 + 1)  # sparse
+    return True
+for what, make, words in (("unreadable file", unreadable, "Could not open 'a.txt'"),
+                          ("file over 4 GiB", too_large, "a.txt not stored")):
+    if make():
+        rc, out, _ = zq(["a", "u.lzh", "a.txt", "/v"], upd)
+        c.check(rc == 0 and words in out, what + ": reported")
+        c.equal(members(read(os.path.join(upd, "u.lzh")))[0]["raw"], before[0]["raw"],
+                what + ": old member kept")
+    os.chmod(a_txt, 0o644)
+    write(a_txt, a_data)
+
 # Two old members of one name: the first is replaced, the second dropped.
 raw = read(os.path.join(upd, "u.lzh"))
 ms = members(raw)
