@@ -166,6 +166,10 @@ rc, out, _ = zq(["a", "s.lzh", os.path.join(opt, "src") + "/*.c", "/s"], opt)
 names = sorted(m["name"] for m in members(read(os.path.join(opt, "s.lzh"))))
 want = sorted(os.path.join(opt, p).lstrip("/") for p in ("src/lib/x.c", "src/y.c"))
 c.equal(names, want, "/s: stored paths without the leading slash")
+env = dict(os.environ, DOS_DRIVES="D=" + os.path.join(opt, "src"))
+rc, out, _ = zq(["a", "s3.lzh", "D:\\*.c", "D:lib\\*.c", "/s"], opt, env=env)
+c.equal(sorted(m["name"] for m in members(read(os.path.join(opt, "s3.lzh")))),
+        ["lib/x.c", "y.c"], "/s: a drive letter is not stored; a file named twice is stored once")
 rc, out, _ = zq(["a", "s2.lzh", "src/*.c"], opt)
 c.equal(sorted(m["name"] for m in members(read(os.path.join(opt, "s2.lzh")))), ["y.c"],
         "without /s: the file-name part, no subdirectories")
