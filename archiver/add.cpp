@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -440,6 +441,10 @@ int cmd_add(archive_job& job) {
     host::add_exit_routine(abort_cleanup);
   }
   failure.clear();
+  // A closed output pipe or a file-size limit must not end the run between
+  // its writes: the failures are seen as write errors instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 
   if (!collect_files(job)) return 0;
   mark_archive_entries(job);

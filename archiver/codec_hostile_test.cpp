@@ -123,3 +123,33 @@ TEST(CodecHostile, PackedSizeBeyondTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full disk: the packers report the archive's write error, the unpackers
+// their output's.
+TEST(CodecHostile, WriteErrorsAreReported) {
+  Bytes data = text_bytes(60000, 9);
+  for (const Decoder& d : kDecoders) {
+    SCOPED_TRACE(d.name);
+    FILE* full = std::fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    FILE* src = file_with(data);
+    EncodeResult e = d.encode(src, full, nullptr);
+    EXPECT_TRUE(e.write_error);
+    std::fclose(src);
+    std::fclose(full);
+
+    Packed p = encode_with(d.encode, data);
+    FILE* in = file_with(p.data);
+    full = std::fopen("/dev/full", "wb");
+    std::setvbuf(full, nullptr, _IONBF, 0);
+    DecodeResult r = d.decode(in, full, uint32_t(p.data.size()), uint32_t(data.size()));
+    EXPECT_TRUE(r.write_error);
+    std::fclose(in);
+    std::fclose(full);
+  }
+}
+
+}  // namespace

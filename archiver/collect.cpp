@@ -136,8 +136,10 @@ bool collect_files(archive_job& job) {
       if (!add_entry(spec, flags, 378)) break;
       continue;
     }
-    if (spec.find_first_of("*?") == std::string::npos && host::is_directory(spec))
-      spec += (spec.empty() || spec.back() == '/' || spec.back() == ':') ? "*" : "/*";
+    if (spec.find_first_of("*?") == std::string::npos && host::is_directory(spec)) {
+      if (!spec.empty() && spec.back() != '/' && spec.back() != ':') spec.push_back('/');
+      spec.push_back('*');
+    }
     std::string base = dir_part(spec);
     if (!base.empty() && base.back() == '/' && base.size() > 1 && base[base.size() - 2] != ':')
       base.pop_back();

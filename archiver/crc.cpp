@@ -1,5 +1,7 @@
 #include "crc.h"
 
+#include <array>
+
 namespace {
 
 constexpr uint16_t table_entry(unsigned i) {
@@ -20,11 +22,36 @@ uint16_t crc_table[256] = {CRC_E64(0), CRC_E64(64), CRC_E64(128), CRC_E64(192)};
 #undef CRC_E16
 #undef CRC_E4
 
+namespace {
+
+// For long buffers the CRC takes eight bytes a step: slice[k][i] is the
+// effect of byte value i followed by k zero bytes (slice[0] is crc_table).
+// The result is the same as byte by byte.
+constexpr std::array<std::array<uint16_t, 256>, 8> make_slices() {
+  std::array<std::array<uint16_t, 256>, 8> t{};
+  for (unsigned i = 0; i < 256; i++) t[0][i] = table_entry(i);
+  for (unsigned k = 1; k < 8; k++)
+    for (unsigned i = 0; i < 256; i++)
+      t[k][i] = uint16_t((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
+  return t;
+}
+
+constexpr auto slice = make_slices();
+
+}  // namespace
+
 void make_crc_table() {
   for (unsigned i = 0; i < 256; i++) crc_table[i] = table_entry(i);
 }
 
 uint16_t crc16_update(uint16_t crc, uint16_t count, const unsigned char* buffer) {
-  for (unsigned i = 0; i < count; i++) crc = crc16_byte(crc, buffer[i]);
+  unsigned i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const unsigned char* b = buffer + i;
+    crc = uint16_t(slice[7][(b[0] ^ crc) & 0xFF] ^ slice[6][(b[1] ^ (crc >> 8)) & 0xFF] ^
+                   slice[5][b[2]] ^ slice[4][b[3]] ^ slice[3][b[4]] ^ slice[2][b[5]] ^
+                   slice[1][b[6]] ^ slice[0][b[7]]);
+  }
+  for (; i < count; i++) crc = crc16_byte(crc, buffer[i]);
   return crc;
 }

@@ -158,13 +158,19 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
 
 int extract_member(archive_job& job, int print) {
   member_header& h = *job.cur_hdr;
-  std::string part = job.subdirs ? strip_root(h.name) : base_name(h.name);
+  // Other programs end directory names with a slash.
+  std::string member = h.name;
+  bool dir_member = is_dir_member(h);
+  if (dir_member)
+    while (!member.empty() && member.back() == '/') member.pop_back();
+  std::string part = job.subdirs ? strip_root(member) : base_name(member);
+  if (dir_member && part.empty()) return 1;  // the root itself: nothing to make
   std::string out_name = job.target_dir + part;
   bool ea_member = !h.ea_owner.empty();
   if (ea_member && !job.test_only) out_name = "eafile.tmp";
   else if (!job.test_only && refuse_name(job, out_name, part)) return 1;
 
-  if (is_dir_member(h)) return extract_dir_member(job, out_name);
+  if (dir_member) return extract_dir_member(job, out_name);
 
   FILE* out;
   if (job.test_only) {
@@ -273,7 +279,9 @@ int cmd_extract(archive_job& job) {
     const std::string& spec = job.specs[0];
     if (spec.size() >= 2 && spec[1] == ':') host::set_current_drive(spec[0]);
     job.target_dir = host::current_dos_dir();
-    if (job.target_dir.empty() || job.target_dir.back() != '\\') job.target_dir += '\\';
+    // A directory on no drive comes back as a host path: it takes '/'.
+    char sep = !job.target_dir.empty() && job.target_dir[0] == '/' ? '/' : '\\';
+    if (job.target_dir.empty() || job.target_dir.back() != sep) job.target_dir += sep;
     if (saved_drive) host::set_current_drive(saved_drive);
     host::set_current_dir(saved_dir);
     std::printf("Extracting to %s\n", job.target_dir.c_str());

@@ -234,6 +234,11 @@ int32_t find_archive_start(FILE* fp) {
   size_t got = std::fread(first, 1, sizeof first, fp);
   if (got >= 5 && first[2] == '-' && std::tolower(first[3]) == 'l' && std::tolower(first[4]) == 'h')
     return 0;
+  // An archive whose every member was deleted is its end marker alone.
+  if (got == 1 && first[0] == 0) {
+    std::rewind(fp);
+    return 0;
+  }
 
   // Scan for "-lh".  A candidate is taken when the bytes before it form a
   // base header with a valid checksum; when none does, the first "-lh" found

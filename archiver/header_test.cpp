@@ -298,7 +298,8 @@ TEST_F(HeaderTest, FindsTheFirstHeader) {
   };
   std::vector<Case> cases = {{"at offset 0", arc, 0},
                              {"capitals at offset 0", upper, 0},
-                             {"after a program", cat({stub, arc}), int32_t(stub.size())}};
+                             {"after a program", cat({stub, arc}), int32_t(stub.size())},
+                             {"the end marker alone", Bytes{0}, 0}};
   // Find a name whose checksum byte is '-': the scan must still find it.
   for (char c = 'a'; c <= 'z'; c++) {
     Bytes h = base_header(std::string("f") + c, 0, {}, 0);

@@ -113,7 +113,9 @@ int list_archive(search_handle& entry, archive_job& job) {
       }
       print_member_line(job, job.verbose);
       if (job.verbose) {
-        std::string file = base_name(h->name);
+        std::string trimmed = h->name;  // "dir/" of other programs names "dir"
+        while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+        std::string file = base_name(trimmed);
         std::printf(" %s", has_path(h->name) ? "+" : " ");
         if (file.size() < 16) {
           std::printf("%s\n", file.c_str());

@@ -327,7 +327,7 @@ EncodeResult lzh1_encode(FILE* src, FILE* arc, FILE* progress) {
   bytes_read = uint32_t(len);
   for (int i = 1; i <= kMaxMatch; i++) insert_node(r - i);
   insert_node(r);
-  while (len > 0) {
+  while (len > 0 && !std::ferror(arc)) {
     if (match_length > len) match_length = len;
     if (match_length <= kThreshold) {
       match_length = 1;

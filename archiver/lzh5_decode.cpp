@@ -93,11 +93,17 @@ struct DecodeTable {
     return true;
   }
 
-  // Decodes one symbol; needs 16 bits in the bit buffer.
-  inline unsigned decode(lzh::PackedInput& in) const {
-    uint64_t b = in.buffer();
+  // The entry of the code at the top of the bit buffer `b`: its symbol in
+  // bits 0-15, its length in bits 16-23.
+  inline uint32_t lookup(uint64_t b) const {
     uint32_t e = entry[b >> (64 - kMainBits)];
     if (e & kSubtable) e = entry[(e & 0xFFFF) + ((b >> (64 - kMaxCodeLen)) & ((1u << kSubBits) - 1))];
+    return e;
+  }
+
+  // Decodes one symbol; needs 16 bits in the bit buffer.
+  inline unsigned decode(lzh::PackedInput& in) const {
+    uint32_t e = lookup(in.buffer());
     in.consume((e >> 16) & 0xFF);
     return e & 0xFFFF;
   }
@@ -239,24 +245,47 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
     r = k;
     copy_len_ -= k;
   }
+  // The hot loop works on a copy of the bit buffer held in locals (stores
+  // to the output could otherwise alias it and force reloads).
+  lzh::PackedInput::Fast f = in_.fast();
+  auto refill = [&]() {
+    if (!f.refill()) {
+      in_.resume(f);
+      in_.refill();
+      f = in_.fast();
+    }
+  };
   while (r < n) {
     if (block_left_ == 0 || !in_block_) {
-      if (!read_block_header()) {
+      in_.resume(f);
+      bool ok = read_block_header();
+      f = in_.fast();
+      if (!ok) {
         produced = r;
+        in_.resume(f);
         return false;
       }
     }
     block_left_--;
-    in_.refill();
-    unsigned c = litlen_.decode(in_);
+    refill();
+    uint32_t e = litlen_.lookup(f.buf);
+    f.consume((e >> 16) & 0xFF);
+    unsigned c = e & 0xFFFF;
     if (c < 256) {
       out[r++] = uint8_t(c);
       continue;
     }
     unsigned len = c - 253;
-    unsigned cls = small_.decode(in_);
+    e = small_.lookup(f.buf);
+    f.consume((e >> 16) & 0xFF);
+    unsigned cls = e & 0xFFFF;
     unsigned dist = cls;
-    if (cls > 1) dist = (1u << (cls - 1)) + in_.get(cls - 1);
+    if (cls > 1) {
+      // At least 56 - 32 bits are left after the two codes: enough for the
+      // at most 12 extra bits.
+      dist = (1u << (cls - 1)) + f.peek(cls - 1);
+      f.consume(cls - 1);
+    }
     dist += 1;
     if (dist > history + r) before_start_ = true;
     unsigned k = unsigned(std::min<size_t>(len, n - r));
@@ -267,6 +296,7 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
       copy_dist_ = dist;
     }
   }
+  in_.resume(f);
   produced = r;
   return true;
 }

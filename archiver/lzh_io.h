@@ -43,6 +43,40 @@ class PackedInput {
     bits_ |= 56;
   }
 
+  // The bit buffer and the unread bytes as plain values, for a hot loop
+  // that keeps them in registers: take them with fast(), work on them with
+  // Fast::refill() (false when fewer than 8 bytes are left: then hand them
+  // back with resume() and use refill()), and hand them back with resume().
+  struct Fast {
+    uint64_t buf;
+    unsigned bits;
+    const unsigned char* p;
+    const unsigned char* end;
+
+    inline bool refill() {
+      if (end - p < 8) return false;
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      buf |= from_big_endian(w) >> bits;
+      p += (63 - bits) >> 3;
+      bits |= 56;
+      return true;
+    }
+    inline uint32_t peek(unsigned n) const { return uint32_t(buf >> (64 - n)); }
+    inline void consume(unsigned n) {
+      buf <<= n;
+      bits -= n;
+    }
+  };
+  Fast fast() const { return {buf_, bits_, chunk_.data() + p_, chunk_.data() + n_}; }
+  void resume(const Fast& f) {
+    size_t np = size_t(f.p - chunk_.data());
+    fed_ += np - p_;
+    p_ = np;
+    buf_ = f.buf;
+    bits_ = f.bits;
+  }
+
   // The next n bits (1..32) without consuming them; needs bits() >= n.
   inline uint32_t peek(unsigned n) const { return uint32_t(buf_ >> (64 - n)); }
   inline void consume(unsigned n) {

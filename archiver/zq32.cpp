@@ -238,10 +238,10 @@ int run_command(archive_job& job, char command) {
   return 1;
 }
 
-const char* error_text(int error) {
-  if (error < 0 || strerrorname_np(error) == nullptr) return std::strerror(0);
-  return std::strerror(error);
-}
+// The runtime's description of an error number.  The C library has a text
+// for every number ("Unknown error 255" for the damaged-header code), so no
+// failure is ever described as "Success".
+const char* error_text(int error) { return std::strerror(error); }
 
 void report_error(int error) {
   if (error == 0) return;

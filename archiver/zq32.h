@@ -74,7 +74,7 @@ void show_help();
 int run_command(archive_job& job, char command);
 
 // Prints the system description of a recorded error number on the error
-// output (start-up step 4).  Unknown numbers print the text of error 0.
+// output, one line without prefix, when it is not 0.
 void report_error(int error);
 const char* error_text(int error);
 

@@ -142,7 +142,7 @@ TEST(Banner, FrameAndWidth) {
 
 TEST(ErrorText, KnownAndUnknownNumbers) {
   EXPECT_STREQ(error_text(2), "No such file or directory");
-  EXPECT_STREQ(error_text(255), error_text(0));
+  EXPECT_STREQ(error_text(255), "Unknown error 255");
 }
 
 }  // namespace

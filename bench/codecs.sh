@@ -4,13 +4,15 @@
 #   packing:   bench_codecs --pack  vs  jlha a (-lh5-)
 #   unpacking: bench_codecs --unpack  vs  bsdtar -xOf  and  lhasa t
 # Environment: BUILD_DIR (default build-bench, a Release build), WORK_DIR
-# (default /tmp/zq32-codec-bench), CORPUS_MB (default 20).
+# (default /tmp/zq32-codec-bench), CORPUS_MB (default 20), REPEAT (default 3:
+# every time shown is the best of that many runs, the machine being shared).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
 work=${WORK_DIR:-/tmp/zq32-codec-bench}
 mb=${CORPUS_MB:-20}
 bytes=$((mb * 1000 * 1000))
+repeat=${REPEAT:-3}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target bench_codecs -j2 >/dev/null
@@ -28,13 +30,17 @@ if [ ! -s binary.dat ] || [ "$(stat -c %s binary.dat)" -ne "$bytes" ]; then
       | xargs -0 cat 2>/dev/null || true; } | head -c "$bytes" > binary.dat
 fi
 
-# Seconds taken by a command (its output discarded).
+# Seconds taken by a command (its output discarded), best of $repeat runs.
 seconds() {
-  local t0 t1
-  t0=$(date +%s.%N)
-  "$@" >/dev/null 2>&1 || echo "  ($* failed)" >&2
-  t1=$(date +%s.%N)
-  echo "$t1 - $t0" | bc -l
+  local t0 t1 t best=""
+  for _ in $(seq "$repeat"); do
+    t0=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || echo "  ($* failed)" >&2
+    t1=$(date +%s.%N)
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  echo "$best"
 }
 mbps() { echo "scale=2; $1 / 1000000 / $2" | bc -l; }
 row() {  # label, original size, packed size, seconds
@@ -55,7 +61,7 @@ for corpus in text binary; do
   t=$(seconds "$bench" --pack -lh1- "$f" z1.lzh)
   row "zq32 -lh1-" "$size" "$(stat -c %s z1.lzh)" "$t"
   if have jlha; then
-    t=$(seconds jlha a0o5q j5.lzh "$f")
+    t=$(seconds sh -c "rm -f j5.lzh && jlha a0o5q j5.lzh $f")
     row "jlha a -o5 (-lh5-)" "$size" "$(stat -c %s j5.lzh)" "$t"
   fi
   echo " unpacking (to nothing, CRC checked)"

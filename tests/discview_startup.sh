@@ -108,8 +108,8 @@ run "nothing matches" "$tmp/docs" 255 "" $'Can\'t find file *.zzz\n' -- '*.zzz'
 # The modes that open the full-screen console, in a terminal of 80x25.
 # Esc is sent until the program ends; its status is written to a file.
 screen_run() {
-  local name=$1 dir=$2
-  shift 2
+  local name=$1 dir=$2 want=$3
+  shift 3
   rm -f "$tmp/rc"
   local cmd
   cmd="cd $(printf %q "$dir") && env -u DOS_DRIVES HOME=$(printf %q "$tmp/home")"
@@ -130,18 +130,24 @@ screen_run() {
     fail "$name: did not end"
     return
   fi
-  [ "$(cat "$tmp/rc")" = 0 ] || fail "$name: status $(cat "$tmp/rc"): $(cat "$tmp/err")"
-  [ -s "$tmp/err" ] && fail "$name: standard error: $(cat "$tmp/err")"
+  [ "$(cat "$tmp/rc")" = "$want" ] || fail "$name: status $(cat "$tmp/rc"), wanted $want: $(cat "$tmp/err")"
+  if [ "$want" = 0 ]; then
+    [ -s "$tmp/err" ] && fail "$name: standard error: $(cat "$tmp/err")"
+  fi
 }
 
 DOS_DRIVES_TEST="F=$tmp/disc"
-screen_run "given drive" "$tmp/work" f:
-screen_run "given drive, named configuration" "$tmp/work" F: 'F:\cdrom.cfg'
+screen_run "given drive" "$tmp/work" 0 f:
+screen_run "given drive, named configuration" "$tmp/work" 0 F: 'F:\cdrom.cfg'
+# No index test in this mode: the browser fails to open the root index.
+DOS_DRIVES_TEST="E=$tmp/noidx"
+screen_run "given drive without an index" "$tmp/work" 255 e:
+grep -q '00_index.txt' "$tmp/err" || fail "given drive without an index: $(cat "$tmp/err")"
 DOS_DRIVES_TEST=""
-screen_run "working directory is a disc" "$tmp/disc"
-screen_run "a disc directory as the argument" "$tmp/work" "$tmp/disc"
-screen_run "one file" "$tmp/docs" a.txt
-screen_run "a pattern" "$tmp/work" "$tmp/docs/*.TXT"
+screen_run "working directory is a disc" "$tmp/disc" 0
+screen_run "a disc directory as the argument" "$tmp/work" 0 "$tmp/disc"
+screen_run "one file" "$tmp/docs" 0 a.txt
+screen_run "a pattern" "$tmp/work" 0 "$tmp/docs/*.TXT"
 
 if [ "$fails" -ne 0 ]; then
   echo "$fails failure(s)"

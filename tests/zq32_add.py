@@ -4,6 +4,7 @@ ones in place, new ones appended; /s /a /m /e; long names; moving; never
 adding the archive to itself; failed updates leave the original alone."""
 import os
 import resource
+import shutil
 import signal
 import stat
 import subprocess
@@ -121,6 +122,21 @@ sm = members(new, len(prefix))
 c.equal([m["name"] for m in sm], ["a.txt", "b.txt", "c.txt", "d.txt"], "update: sfx members")
 c.equal([m["raw"] for m in sm[:3]], [m["raw"] for m in ms[:3]], "update: sfx members kept")
 
+# The archive on another file system than the temporary file in the
+# current directory: it is copied beside the archive, then renamed.
+if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
+    other = tempfile.mkdtemp(prefix="zqadd", dir="/dev/shm")
+    if os.stat(other).st_dev != os.stat(upd).st_dev:
+        write(os.path.join(other, "x.lzh"), read(os.path.join(upd, "u.lzh")))
+        rc, out, _ = zq(["a", os.path.join(other, "x.lzh"), "d.txt", "/v"], upd)
+        c.check(rc == 0 and "Replace   d.txt\n" in out and "Copying temp to archive...\r" in out,
+                "other file system: updated through a copy")
+        c.equal([m["raw"] for m in members(read(os.path.join(other, "x.lzh")))][:3],
+                [m["raw"] for m in after[:3]], "other file system: members kept")
+        c.equal(os.listdir(other), ["x.lzh"], "other file system: no copy left beside it")
+        c.equal(leftovers(upd), [], "other file system: no temporary file left")
+    shutil.rmtree(other, ignore_errors=True)
+
 # --- /s, /a, /m, /e and long names ---------------------------------------
 opt = fresh_dir(root, "options")
 deep = os.path.join(opt, "src", "lib")
@@ -235,6 +251,16 @@ c.check("An error occured. No files were erased\n" in out, "move after a failure
 c.check(os.path.exists(os.path.join(mv, "a.txt")), "move after a failure: file kept")
 c.equal(read(os.path.join(mv, "f.lzh")), bytes(img), "move after a failure: archive unchanged")
 c.equal(leftovers(mv), [], "move after a failure: no temporary file")
+
+# Nobody reading the output does not cut the run short.
+pipe_dir = fresh_dir(root, "pipe")
+write(os.path.join(pipe_dir, "p.txt"), text_bytes(400000, 11))
+p = subprocess.Popen([os.environ["ZQ32"], "a", "p.lzh", "p.txt"], cwd=pipe_dir,
+                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+p.stdout.close()
+c.equal(p.wait(), 0, "closed output: the run completes")
+c.equal([m["name"] for m in members(read(os.path.join(pipe_dir, "p.lzh")))], ["p.txt"],
+        "closed output: archive written")
 
 # --- failed updates keep the original ------------------------------------
 fail = fresh_dir(root, "fail")

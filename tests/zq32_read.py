@@ -242,6 +242,8 @@ class List(Zq32Case):
         self.assertIn("     16897           12 files.", lines)  # 10, and 2 of tree/ again
         rc, out, _ = self.run_zq("v", "lvl1", "long*")
         self.assertIn(" 4DA6 +long_file_name_\x10\n", out)
+        rc, out, _ = self.run_zq("v", "lvl1")
+        self.assertIn(" -lhd- 0000 +emptydir\n", out)
 
     def test_totals_over_a_wildcard_and_not_found(self):
         self.fixture("lvl0.lzh", "one.lzh")
@@ -252,6 +254,10 @@ class List(Zq32Case):
         self.assertIn("Listing archive: ./two.lzh\n", out)
         self.assertTrue(out.endswith("     17800           5 files.\n"), out)
         self.assertEqual(self.run_zq("l", "nothing"), (1, "nothing.Lzh not found.\n", ""))
+        # An archive whose members were all deleted holds only its end marker.
+        self.write("empty.lzh", b"\0")
+        rc, out, _ = self.run_zq("l", "empty")
+        self.assertEqual((rc, out.split("\n")[-2]), (1, "empty.Lzh not found."))
         rc, out, _ = self.run_zq("l", "one", "*.none")
         self.assertEqual(rc, 1)
         self.assertTrue(out.endswith("  -----------------------------------------\none.Lzh not found.\n"))
@@ -342,6 +348,14 @@ class Extract(Zq32Case):
         rc, out, _ = self.run_zq("e", "lvl0", flat, "/o")
         self.assertEqual(rc, 0)
         self.assertEqual(sorted(self.files_under(flat)), ["a.txt", "nums.txt", "z.c"])
+        # A target on no drive is named by its host path.
+        self.env["DOS_DRIVES"] = "Z="
+        nodrive = os.path.join(self.dir, "nodrive")
+        os.makedirs(nodrive)
+        rc, out, _ = self.run_zq("x", "lvl0", nodrive, "a.txt")
+        self.assertEqual(rc, 0)
+        self.assertIn("Extracting to %s/\n" % nodrive, out)
+        self.assertEqual(self.files_under(nodrive), {"a.txt": b"hello\n"})
 
     def test_overwrite_and_create_questions(self):
         self.fixture("stored1.lzh")
@@ -388,6 +402,13 @@ class Extract(Zq32Case):
         self.assertTrue(os.path.isdir(os.path.join(self.dir, "tree", "emptydir")))
         mtime = os.stat(os.path.join(self.dir, "tree", "emptydir")).st_mtime
         self.assertEqual(time.gmtime(mtime)[:6], (2001, 2, 3, 4, 5, 6))
+        # Without /s a directory member is made by its last name.
+        flat = os.path.join(self.dir, "flat")
+        os.makedirs(flat)
+        rc, out, _ = self.run_zq("x", "../lvl1", "/o", "/e", cwd=flat)
+        self.assertIn("md emptydir\n", out)
+        self.assertTrue(os.path.isdir(os.path.join(flat, "emptydir")))
+        self.assertTrue(os.path.isdir(os.path.join(flat, "another_long_component")))
 
     def test_methods_compared_without_case(self):
         with open(os.path.join(FIXTURES, "lvl0.lzh"), "rb") as f:
@@ -444,7 +465,7 @@ class Extract(Zq32Case):
             rc, out, err = self.run_zq(cmd, "g", "/o")
             self.assertIn("**** WARNING: grunged header **** : second.txt\x07\n", out)
             self.assertEqual(rc, code, cmd)
-            self.assertNotEqual(err, "")  # error 255 reported at exit
+            self.assertEqual(err, "Unknown error 255\n")  # reported at exit
 
     def test_not_an_archive(self):
         self.write("text.lzh", b"just some text, no header here\n")
@@ -492,6 +513,16 @@ class Extract(Zq32Case):
                     self.assertEqual(rc, 0, out)  # read to its end quietly
                 else:
                     self.assertEqual(rc, 1, out)
+
+    def test_write_failure_stops_the_archive(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        self.write("full.lzh", header0("full", b"x" * 5000) + header0("after.txt", b"y") + b"\0")
+        rc, out, err = self.run_zq("x", "full", "/dev", "/o")
+        self.assertEqual(rc, 1)
+        self.assertIn("Z:\\dev\\full not restored: No space left on device\n", out)
+        self.assertNotIn("after.txt", out)
+        self.assertEqual(err, "No space left on device\n")
 
     def test_attributes_with_a(self):
         arc = header0("ro.txt", b"read only", attr=0x21) + b"\0"

@@ -820,7 +820,11 @@ static void search(int direction) {
 
     if (search_pattern[0] && (strcmp(search_pattern, prev) != 0 || refind)) {
       if (!starts_with(search_pattern, prev)) search_offset = original_offset;
-      bool skip = found == -1 && prefix_nocase(hl_word, search_pattern) &&
+      // A longer pattern cannot match where the shorter one failed; a new
+      // scan asked for with F9/F10 (perhaps in the other direction) always
+      // runs.
+      bool skip = !refind && found == -1 &&
+                  prefix_nocase(hl_word, search_pattern) &&
                   strlen(hl_word) < strlen(search_pattern);
       if (!skip) {
         search_abort = FALSE;

@@ -561,6 +561,9 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"ReverseFromBar", {KEY_END}, {'r', 'c', 'a', 't'}, 7, 0, "cat", false},
         SearchCase{"ReverseCtrlR", {KEY_END}, {KEY_CTRL_R, 'c', 'a', 't', KEY_CTRL_R}, 6, 8, "cat", false},
         SearchCase{"ReverseF9Key", {KEY_END}, {KEY_F9, 'h', 'e', 'r', 'e'}, 5, 4, "here", false},
+        SearchCase{"F9AfterForwardFailure", {KEY_END}, {'s', 'c', 'a', 't', KEY_F9}, 7, 0, "cat", false},
+        SearchCase{"F10AfterReverseFailure", {}, {'r', 'h', 'e', 'r', 'e', KEY_F10}, 3, 2, "here", false},
+        SearchCase{"F9AtStartOfFileKeepsPattern", {}, {'s', 'z', 'e', 'r', 'o', KEY_F9}, 2, 0, "zero", false},
         SearchCase{"NotFoundRemovesBar", {}, {'s', 'q'}, 0, 0, "", true},
         SearchCase{"NotFoundKeepsLastMatch", {}, {'s', 'a', 'q'}, 3, 0, "a", true},
         SearchCase{"NotFoundThenDeleteFindsAgain",
@@ -680,6 +683,51 @@ std::string long_file() {
   std::string dots;
   for (int i = 0; i < 10000; ++i) dots += ".........\n";  // 100000 bytes
   return dots + "qz\n" + dots + "quux\n";
+}
+
+TEST_F(ScrollTest, FurtherLettersAfterFailedScanDoNotScanAgain) {
+  struct Case {
+    std::vector<int> keys;
+    bool scans_again;
+  };
+  int64_t reads_after_q = -1;
+  // The file holds no "k"; F10 asks for the same pattern again and scans.
+  for (const Case& c : {Case{{'s', 'k'}, false}, Case{{'s', 'k', 'w', 'y'}, false},
+                        Case{{'s', 'k', KEY_F10}, true}}) {
+    open(long_file() + "end\n");
+    press_and_stop(c.keys);
+    int64_t reads = get_file_window().reads;
+    if (reads_after_q < 0) reads_after_q = reads;
+    if (c.scans_again)
+      EXPECT_GT(reads, reads_after_q);
+    else
+      EXPECT_EQ(reads, reads_after_q);
+    EXPECT_EQ(row(25).substr(20, 9), "*********");
+    close_file();
+  }
+}
+
+TEST_F(ScrollTest, MatchAfterCarriageReturnsMarkedAtItsColumn) {
+  open("x\r\ry cat\r\nnext\r\n");
+  press_and_stop({'s', 'c', 'a', 't'});
+  EXPECT_EQ(text(2), "xy cat");
+  EXPECT_EQ(attr(2, 2), 0x0F);
+  EXPECT_EQ(attr(2, 3), 0x74);
+  EXPECT_EQ(attr(2, 5), 0x74);
+  EXPECT_EQ(attr(2, 6), 0x0F);
+}
+
+TEST_F(ScrollTest, AbortedNextMatchScanKeepsLastMatch) {
+  std::string dots;
+  for (int i = 0; i < 20000; ++i) dots += ".........\n";
+  open("head line\nqz\n" + dots + "qend\n");
+  // "q" is found at once; the F10 scan runs long and the Esc aborts it.
+  press_and_stop({'s', 'q', KEY_F10, KEY_ESC});
+  EXPECT_EQ(text(3), "qz");
+  EXPECT_EQ(attr(3, 0), 0x74);
+  EXPECT_EQ(attr(3, 1), 0x0F);
+  EXPECT_EQ(row(25).substr(0, 24), " <F10>-Find Next Occur. ");
+  EXPECT_EQ(row(24).substr(0, 10), "Search: q ");
 }
 
 TEST_F(ScrollTest, TypeAheadDuringLongScanIsKept) {

@@ -232,7 +232,7 @@ FILE_TYPES file_type(char* fullpath, const char* fname) {
   if (ends_with_ci(fullpath, ".zip")) return f_UNCMPRS;
   if (ends_with_ci(fullpath, ".bat") || ends_with_ci(fullpath, ".com")) return f_EXE;
   if (ends_with_ci(fullpath, ".exe"))
-    return SFXexe_check(host::to_host_path(fullpath).c_str()) ? f_UNCMPRS : f_EXE;
+    return SFXexe_check(fullpath) ? f_UNCMPRS : f_EXE;
   size_t n = strlen(fullpath);
   if (n && is_a_slash(fullpath[n - 1])) return f_DIR;
   if (ends_with_ci(fullpath, ".txt")) return f_TXT;

@@ -73,6 +73,7 @@ bool lookup(FILE* f, const char* comp, size_t comp_len, std::string& short_name)
 int is_a_slash(char c) { return (c == '\\' || c == '/') ? TRUE : FALSE; }
 
 const char* get_real_filename(const char* base_dir, const char* rockridge_name) {
+  if (!base_dir || !rockridge_name) return rockridge_name;
   std::string result = base_dir;
   if (!result.empty() && is_a_slash(result.back())) result.pop_back();
   const char* p = rockridge_name;

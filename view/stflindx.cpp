@@ -130,7 +130,9 @@ void run_configured(char* filename, char* file_ext) {
 
   char prev_drive = host::current_drive();
   std::string prev_place = host::current_dos_dir();
-  if (program.size() >= 2 && program[1] == ':') host::set_current_drive(program[0]);
+  if (program.size() >= 2 && program[1] == ':' &&
+      toupper(static_cast<unsigned char>(program[0])) != prev_drive)
+    host::set_current_drive(program[0]);
   std::string prev_dir = host::current_dos_dir();
   std::string first_word = program.substr(0, program.find(' '));
   std::string dir = directory_of(first_word);
@@ -146,10 +148,11 @@ void run_configured(char* filename, char* file_ext) {
   get_char();
 
   if (changed) host::set_current_dir(prev_dir);
-  if (prev_drive != 0)
-    host::set_current_drive(prev_drive);
-  else
+  if (prev_drive != 0) {
+    if (host::current_drive() != prev_drive) host::set_current_drive(prev_drive);
+  } else {
     host::set_current_dir(prev_place);
+  }
   video_init();
 }
 
@@ -575,6 +578,13 @@ void print_wait_mesg() {
   int len = static_cast<int>(strlen(text));
   pstring(25, len < 80 ? (80 - len) / 2 : 0, "%s", text);
   video_update();
+}
+
+void browser_reset() {
+  g_indx_fname[0] = '\0';
+  offset = 0;
+  hl_line = 2;
+  hdr_too_long = false;
 }
 
 int do_nothing(int x) {

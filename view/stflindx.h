@@ -65,6 +65,9 @@ void print_wait_mesg();
 // Progress callback of searches that are never cancelled: 0.
 int do_nothing(int x);
 
+// Forgets the global index and its remembered bar (for tests).
+void browser_reset();
+
 // ----------------------------------------------------------- file actions
 
 // Acts on an entry of kind f_type: filename is its full path, file_ext its

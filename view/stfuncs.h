@@ -1,4 +1,6 @@
 // Prototypes of the screens.
 #pragma once
 
+#include "stflindx.h"
+#include "stlookup.h"
 #include "stvwfile.h"

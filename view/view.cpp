@@ -15,7 +15,7 @@
 #include "host.h"
 #include "language.h"
 #include "rockridg.h"
-#include "startup_stubs.h"
+#include "stflindx.h"
 #include "stvwfile.h"
 #include "video.h"
 
@@ -24,7 +24,6 @@ namespace {
 constexpr double VERSION = 2.32;
 const char usage_text[] = "Usage: view [/l<lang file>] [<drive>: [<config file>] | <filename>]";
 const char dirs_txt[] = "dirs.txt";
-const char root_index[] = "00_index.txt";
 constexpr size_t PATH_BUF = 80;
 
 bool exit_throws = false;
@@ -105,7 +104,7 @@ int run_disc(bool current_drive_mode) {
   std::string title = std::string(config.DISC_TITLE) + " Directories";
   std::string path = disc_file(config.cdrom_drive, tr(dirs_txt));
   if (!find_file(path.c_str())) {
-    path = disc_file(config.cdrom_drive, tr(root_index));
+    path = disc_file(config.cdrom_drive, tr(default_index));
     if (current_drive_mode && !find_file(path.c_str())) {
       fprintf(stderr, tr_fmt("Can't find file %s\n"), path.c_str());
       print_usage(stderr);

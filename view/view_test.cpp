@@ -8,8 +8,8 @@
 
 #include "console.h"
 #include "datadef.h"
+#include "kb.h"
 #include "language.h"
-#include "startup_stubs.h"
 #include "startup_testkit.h"
 
 namespace {
@@ -64,6 +64,8 @@ class Start : public ScratchDisc {
               bool dry_ok = false) {
     Args a(std::move(args));
     Outcome o;
+    char_hold = 0;  // a key an earlier run pushed back (Alt-X) must not leak in
+    kb_buffer_flush();
     con->push_keys(keys);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -167,7 +169,6 @@ TEST_F(Start, MessagesAndExitStatuses) {
        std::string("Can't find file e:\\00_index.txt\n") + kUsage},
       {"a missing translation file is as no argument", "NOIDX", {"/Lmissing.trn"}, true, -1,
        loading, std::string("Can't find file e:\\00_index.txt\n") + kUsage},
-      {"given drive without either index starts the browser", "", {"e:"}, false, 0, loading, ""},
       {"given drive", "", {"d:"}, false, 0, loading, ""},
       {"current drive", "DISC", {}, false, 0, loading, ""},
       {"one file", "DOCS", {"a.txt"}, false, 0, "", ""},
@@ -258,9 +259,6 @@ TEST_F(Start, FileModeShowsEveryMatchInTurn) {
 }
 
 TEST_F(Start, DriveModesOpenTheDirectoryList) {
-#ifdef STARTUP_STUB_BROWSER
-  GTEST_SKIP() << "the directory index browser is not built yet";
-#endif
   write("DISC/cdrom.cfg", "DISC_TITLE \"Sample\"\n");
   write("DISC/dirs.txt", "GAMES      from the directory list\n");
   write("ROOTONLY/cdrom.cfg", "DISC_TITLE \"Bare\"\n");
@@ -282,11 +280,24 @@ TEST_F(Start, DriveModesOpenTheDirectoryList) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0]);
     Outcome o = run(c.args, {}, true);
-    ASSERT_TRUE(o.dry);
+    ASSERT_TRUE(o.dry) << o.status << " " << o.err << con->dump();
     EXPECT_NE(con->row_text(0).find(c.title), std::string::npos) << con->dump();
     EXPECT_NE(con->dump().find(c.entry), std::string::npos) << con->dump();
     con->end();
   }
+}
+
+TEST_F(Start, GivenDriveWithoutAnIndexStillStartsTheBrowser) {
+  // No second test in this mode: the browser's own open fails on the root
+  // index and ends the program.
+  write("NOIDX/cdrom.cfg", "DISC_TITLE \"Empty\"\n");
+  map('E', "NOIDX");
+  EXPECT_EXIT(
+      {
+        Args a({"e:"});
+        view_main(a.argc(), a.argv.data());
+      },
+      testing::ExitedWithCode(255), "E:.00_index.txt");
 }
 
 TEST_F(Start, ExitProgRestoresTheConsole) {
