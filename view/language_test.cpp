@@ -162,6 +162,20 @@ TEST(Language, LanguageLinesLoadFailureAndToggle) {
   EXPECT_STREQ(tr("choice: "), "choix : ");
 }
 
+// A file named on the command line is loaded before any translation
+// directory is configured: its name is used as it is given.
+TEST(Language, FileLoadedBeforeTheDirectoryIsKnown) {
+  LangDir d;
+  d.write("de.trn", kGerman);
+  config.TRANS_DIR[0] = '\0';
+  EXPECT_EQ(select_language("de.trn"), FALSE);  // not in the current directory
+  ASSERT_EQ(select_language("L:\\LANG\\de.trn"), TRUE);
+  EXPECT_STREQ(tr("choice: "), "Auswahl: ");
+  // Without a directory there is no list beyond English.
+  EXPECT_EQ(lang_fname_lookup("German"), nullptr);
+  EXPECT_STREQ(lang_fname_lookup("English"), "");
+}
+
 TEST(Language, TranslatedTextFileNames) {
   LangDir d;
   d.write("de.trn", kGerman);
