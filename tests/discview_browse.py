@@ -89,9 +89,9 @@ try:
     keys("x")
     expect_title("Sample Disc Directories", "after help")
 
-    # Keys of later screens do nothing harmful.
-    keys("F7", "F6", "c")
-    expect_title("Sample Disc Directories", "after F7, F6, C")
+    # F6 with no language loaded, C on a directory: nothing changes.
+    keys("F6", "c")
+    expect_title("Sample Disc Directories", "after F6, C")
 
     # Into docs; a text with accented letters in the viewer; back.
     keys("Enter")

@@ -20,6 +20,8 @@
 #include "kb.h"
 #include "language.h"
 #include "rockridg.h"
+#include "stlookup.h"
+#include "stunzip.h"
 #include "stvwfile.h"
 #include "utils.h"
 #include "video.h"
@@ -60,11 +62,9 @@ constexpr unsigned short ATTR_BAR_TEXT = 0x1F00;
 constexpr int LEGEND_COL = 66;
 
 // Screens and dialogues of other modules reached from the index screens.
-// Until they are linked these keys do nothing; each is wired in with one
-// call: word_lookup(), copyfile(path), unzip(path).
-void word_lookup_screen() {}
-void copy_dialogue(char* path) { (void)path; }
-void uncompress_dialogue(char* path) { (void)path; }
+void word_lookup_screen() { word_lookup(); }
+void copy_dialogue(char* path) { copyfile(path); }
+void uncompress_dialogue(char* path) { unzip(path); }
 
 bool ends_with_ci(const char* s, const char* tail) {
   size_t n = strlen(s), t = strlen(tail);

@@ -637,8 +637,11 @@ TEST_F(ActionTest, SelfExtractingArchiveIsNotRun) {
   write("dirs.txt", "SFX.EXE  archive\nSFX.COM  program\n");
   write("SFX.EXE", script, 0755);
   write("SFX.COM", script, 0755);
-  keys({KEY_ENTER, KEY_ESC});
+  std::string dialogue;
+  keys({KEY_ENTER, HOOK, KEY_ESC, KEY_ESC});
+  snap(dialogue);
   browse();
+  EXPECT_TRUE(contains(dialogue, "Unzip: Destination Query")) << dialogue;
   EXPECT_FALSE(fs::exists(marks + "/sfx"));
   keys({KEY_DOWN, KEY_ENTER, KEY_ESC});
   browse();
@@ -672,12 +675,28 @@ TEST_F(ActionTest, VListsAZipArchive) {
   EXPECT_TRUE(contains(listing, "Press any key to continue...")) << listing;
   EXPECT_TRUE(contains(trimmed_line(after, 1), "Test Disc Directories")) << after;
 
-  // V on a text file or a directory, C on anything: nothing runs.
+  // V on a text file or a directory, C on a directory: nothing.
   fs::remove(marks + "/list");
-  keys({KEY_DOWN, 'v', 'c', KEY_DOWN, 'V', 'C', KEY_UP, KEY_UP, 'C', KEY_ESC});
+  std::string t1;
+  std::vector<int> b1;
+  keys({KEY_DOWN, 'v', KEY_DOWN, 'V', 'C', 'c', HOOK, KEY_ESC});
+  snap_view(t1, b1);
   browse();
   EXPECT_FALSE(fs::exists(marks + "/list"));
+  EXPECT_TRUE(contains(t1, "Test Disc Directories")) << t1;
+  EXPECT_EQ(b1, (std::vector<int>{4}));
   EXPECT_EQ(con->keys_left(), 0u);
+
+  // C on a file opens the copy dialogue; Esc there returns to the index.
+  std::string copy;
+  keys({'C', HOOK, KEY_ESC, HOOK, KEY_ESC});
+  snap(copy);
+  snap_view(t1, b1);
+  browse();
+  EXPECT_TRUE(contains(copy, "Copy: Destination Query")) << copy;
+  EXPECT_TRUE(contains(copy, "D:\\ARC\\SAMPLE.ZIP")) << copy;
+  EXPECT_TRUE(contains(t1, "Test Disc Directories")) << t1;
+  EXPECT_EQ(b1, (std::vector<int>{2}));
 }
 
 TEST_F(ActionTest, NamesReachTheShellOnlyAsQuotedArguments) {
@@ -1165,11 +1184,17 @@ TEST_F(LanguageTest, GlobalIndexFollowsTheLanguage) {
 TEST_F(WalkTest, LanguageKeysKeepTheBarOnItsEntry) {
   std::string title;
   std::vector<int> bar;
-  keys({KEY_DOWN, KEY_F6, HOOK, KEY_F7, KEY_ESC});
+  std::string title2;
+  std::vector<int> bar2;
+  // F7 on a disc without a lookup database says so and waits for a key.
+  keys({KEY_DOWN, KEY_F6, HOOK, KEY_F7, 'x', HOOK, KEY_ESC});
   snap_view(title, bar);
+  snap_view(title2, bar2);
   browse();
   EXPECT_TRUE(contains(title, "Test Disc Directories")) << title;
   EXPECT_EQ(bar, (std::vector<int>{3, 4}));
+  EXPECT_EQ(title2, title);
+  EXPECT_EQ(bar2, bar);
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
