@@ -925,6 +925,17 @@ TEST_F(GlobalTest, ConfiguredGlobalIndexIgnoresHeaderLines) {
   }
 }
 
+TEST_F(GlobalTest, WordLookupReturnsToTheGlobalIndexWithTheBarInPlace) {
+  write("00global.txt", "A\nB\nC\n");
+  std::string title;
+  std::vector<int> bar;
+  keys({KEY_ALT_G, KEY_DOWN, KEY_F7, 'x', HOOK, KEY_ESC, KEY_ESC});
+  snap_view(title, bar);
+  browse();
+  EXPECT_TRUE(contains(title, "Global File Index")) << title;
+  EXPECT_EQ(bar, std::vector<int>{3});
+}
+
 TEST_F(GlobalTest, DirectoryFromTheGlobalIndexNestsAboveIt) {
   write("00global.txt", "path: \\\nUTIL\\  tools\n");
   std::string t1, t2, t3;
@@ -1167,6 +1178,27 @@ TEST_F(LanguageTest, ToggleRetargetsEveryScreenWithTheBarOnTheSameEntry) {
   EXPECT_TRUE(contains(top2, "UTIL          tools")) << top2;
   EXPECT_EQ(b3, (std::vector<int>{3, 4}));
   EXPECT_EQ(con->keys_left(), 0u);
+}
+
+TEST_F(LanguageTest, BarFindsTheEntryByItsNameInTheNewFile) {
+  struct Case {
+    int downs;
+    std::vector<int> bar;  // in dirs.ger
+  } cases[] = {
+      {0, {3}},  // UTIL
+      {1, {4}},  // GAMES
+      {2, {2}},  // MISSING is not in the German list: the top
+  };
+  for (const auto& c : cases) {
+    std::vector<int> k(c.downs, KEY_DOWN);
+    for (int key : std::initializer_list<int>{KEY_F6, HOOK, KEY_F6, KEY_ESC}) k.push_back(key);
+    keys(k);
+    std::string title;
+    std::vector<int> bar;
+    snap_view(title, bar);
+    browse();
+    EXPECT_EQ(bar, c.bar) << c.downs;
+  }
 }
 
 TEST_F(LanguageTest, GlobalIndexFollowsTheLanguage) {
