@@ -324,6 +324,8 @@ int check_key(char* dir) {
       snprintf(base + 2, sizeof base - 2, "%s", hdr);
     }
   } else {
+    // A cut base directory would resolve names in another directory.
+    if (strlen(dir) >= sizeof base) names_nothing = true;
     snprintf(base, sizeof base, "%s", dir);
   }
 
