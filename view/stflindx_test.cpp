@@ -68,7 +68,7 @@ class HookConsole : public host::ScriptedConsole {
   int stash_ = -1;
 };
 
-class BrowserTest : public ::testing::Test {
+class IndexBrowser : public ::testing::Test {
  protected:
   HookConsole* con = nullptr;
   std::unique_ptr<host::Console> old;
@@ -197,7 +197,7 @@ bool contains(const std::string& hay, const std::string& needle) {
 
 // --------------------------------------------------------- names and paths
 
-TEST_F(BrowserTest, NameIsTheFirstWordOfTheHeadLine) {
+TEST_F(IndexBrowser, NameIsTheFirstWordOfTheHeadLine) {
   struct Case {
     std::string line;
     std::string name;
@@ -236,7 +236,7 @@ TEST_F(BrowserTest, NameIsTheFirstWordOfTheHeadLine) {
   EXPECT_STREQ(buf, "");
 }
 
-TEST_F(BrowserTest, FullPathOfTheThreeNameForms) {
+TEST_F(IndexBrowser, FullPathOfTheThreeNameForms) {
   struct Case {
     const char* dir;
     const char* name;
@@ -275,7 +275,7 @@ TEST_F(BrowserTest, FullPathOfTheThreeNameForms) {
   EXPECT_STREQ(construct_path(dir, name), "");
 }
 
-TEST_F(BrowserTest, HeaderDirectoryOfAGlobalIndexEntry) {
+TEST_F(IndexBrowser, HeaderDirectoryOfAGlobalIndexEntry) {
   // The entry is the line beginning with ENTRY.
   struct Case {
     std::string text;
@@ -310,10 +310,10 @@ TEST_F(BrowserTest, HeaderDirectoryOfAGlobalIndexEntry) {
 
 // ------------------------------------------------------ walking the disc
 
-class WalkTest : public BrowserTest {
+class IndexWalk : public IndexBrowser {
  protected:
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     write("dirs.txt",
           "UTIL          tools\n"
           "GAMES\\        games\n"
@@ -342,7 +342,7 @@ class WalkTest : public BrowserTest {
   }
 };
 
-TEST_F(WalkTest, InAndOutWithTheBarBackOnTheSameEntry) {
+TEST_F(IndexWalk, InAndOutWithTheBarBackOnTheSameEntry) {
   std::string t1, t2, t3, t4, t5, t6;
   std::vector<int> b1, b3, b5, b6;
   keys({KEY_DOWN, KEY_ENTER, HOOK, KEY_ENTER, HOOK, KEY_ESC, HOOK, KEY_DOWN, KEY_ENTER, HOOK,
@@ -369,7 +369,7 @@ TEST_F(WalkTest, InAndOutWithTheBarBackOnTheSameEntry) {
   EXPECT_EQ(b6, (std::vector<int>{3, 4}));
 }
 
-TEST_F(WalkTest, RootedNameLeadsToAnotherDirectory) {
+TEST_F(IndexWalk, RootedNameLeadsToAnotherDirectory) {
   std::string t;
   std::vector<int> b;
   keys({KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_DOWN, KEY_ENTER, HOOK, KEY_ESC, KEY_ESC, KEY_ESC});
@@ -379,7 +379,7 @@ TEST_F(WalkTest, RootedNameLeadsToAnotherDirectory) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(WalkTest, EntriesThatNameNothingChangeNothing) {
+TEST_F(IndexWalk, EntriesThatNameNothingChangeNothing) {
   // Rows of the entries in dirs.txt, counted in Down presses from the top.
   struct Case {
     int downs;
@@ -409,7 +409,7 @@ TEST_F(WalkTest, EntriesThatNameNothingChangeNothing) {
   }
 }
 
-TEST_F(WalkTest, EmptyIndexFile) {
+TEST_F(IndexWalk, EmptyIndexFile) {
   std::string title;
   std::vector<int> bar;
   keys({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_ENTER, 'C', 'V', ' ', HOOK, KEY_ESC, KEY_ESC});
@@ -419,7 +419,7 @@ TEST_F(WalkTest, EmptyIndexFile) {
   EXPECT_TRUE(contains(title, "Directory D:\\EMPTYIDX\\")) << title;
 }
 
-TEST_F(WalkTest, AltXAndCtrlCEndTheProgramFromAnyDepth) {
+TEST_F(IndexWalk, AltXAndCtrlCEndTheProgramFromAnyDepth) {
   struct Case {
     std::vector<int> keys;
     const char* where;
@@ -445,7 +445,7 @@ TEST_F(WalkTest, AltXAndCtrlCEndTheProgramFromAnyDepth) {
   }
 }
 
-TEST_F(WalkTest, SpaceIsPageDown) {
+TEST_F(IndexWalk, SpaceIsPageDown) {
   std::string index;
   for (int i = 1; i <= 60; ++i) index += "F" + std::to_string(100 + i) + "  entry\n";
   write("dirs.txt", index);
@@ -459,7 +459,7 @@ TEST_F(WalkTest, SpaceIsPageDown) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(WalkTest, HelpScreensListTheKeys) {
+TEST_F(IndexWalk, HelpScreensListTheKeys) {
   struct Case {
     int key;
   } cases[] = {{'?'}, {'h'}, {'H'}};
@@ -492,7 +492,7 @@ TEST_F(WalkTest, HelpScreensListTheKeys) {
   EXPECT_FALSE(contains(help, "Alt-G")) << help;
 }
 
-TEST_F(BrowserTest, TitleAndCommandBar) {
+TEST_F(IndexBrowser, TitleAndCommandBar) {
   struct Case {
     std::string title;
     int col;
@@ -518,12 +518,12 @@ TEST_F(BrowserTest, TitleAndCommandBar) {
 
 // ---------------------------------------------------------- file actions
 
-class ActionTest : public BrowserTest {
+class IndexAction : public IndexBrowser {
  protected:
   std::string marks;  // host directory the disc's programs write into
 
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     marks = top + "/marks";
     fs::create_directories(marks);
     write("TOOLS/SHOW.SH",
@@ -559,7 +559,7 @@ class ActionTest : public BrowserTest {
   }
 };
 
-TEST_F(ActionTest, ProgramRunsInItsOwnDirectory) {
+TEST_F(IndexAction, ProgramRunsInItsOwnDirectory) {
   write("dirs.txt", "BIN\\RUN.BAT  a program\n");
   write("BIN/RUN.BAT", recorder("run", "sleep 2.1\n"), 0755);
   keys({KEY_ENTER, KEY_ESC});
@@ -573,7 +573,7 @@ TEST_F(ActionTest, ProgramRunsInItsOwnDirectory) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(ActionTest, ProgramOnAnotherDriveRunsInItsDirectoryToo) {
+TEST_F(IndexAction, ProgramOnAnotherDriveRunsInItsDirectoryToo) {
   write("dirs.txt", "BIN\\RUN.BAT  a program\n");
   write("BIN/RUN.BAT", recorder("run", "sleep 2.1\n"), 0755);
   fs::create_directories(top + "/edrive/WORK");
@@ -589,7 +589,7 @@ TEST_F(ActionTest, ProgramOnAnotherDriveRunsInItsDirectoryToo) {
   host::map_drive('E', "");
 }
 
-TEST_F(ActionTest, ProgramThatEndsAtOnceGetsAPauseAndLosesTheKeysTyped) {
+TEST_F(IndexAction, ProgramThatEndsAtOnceGetsAPauseAndLosesTheKeysTyped) {
   std::string ne(512, '\0');
   ne[0] = 'M';
   ne[1] = 'Z';
@@ -627,7 +627,7 @@ TEST_F(ActionTest, ProgramThatEndsAtOnceGetsAPauseAndLosesTheKeysTyped) {
   }
 }
 
-TEST_F(ActionTest, SelfExtractingArchiveIsNotRun) {
+TEST_F(IndexAction, SelfExtractingArchiveIsNotRun) {
   // A shell script with "PKWARE" at offset 50: as ".exe" an archive, as
   // ".com" a program.
   std::string script = "#!/bin/sh\n";
@@ -648,7 +648,7 @@ TEST_F(ActionTest, SelfExtractingArchiveIsNotRun) {
   EXPECT_EQ(read(marks + "/sfx"), "ran\n");
 }
 
-TEST_F(ActionTest, ConfiguredProgramOpensTheFile) {
+TEST_F(IndexAction, ConfiguredProgramOpensTheFile) {
   write("dirs.txt", "DATA\\X.DAT  data\n");
   write("DATA/X.DAT", "data\n");
   host::set_current_dir("D:\\DATA");
@@ -659,7 +659,7 @@ TEST_F(ActionTest, ConfiguredProgramOpensTheFile) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(ActionTest, VListsAZipArchive) {
+TEST_F(IndexAction, VListsAZipArchive) {
   write("dirs.txt", "ARC\\SAMPLE.ZIP  archive\nREADME.TXT  text\nARC  directory\n");
   write("ARC/SAMPLE.ZIP", "PK");
   write("README.TXT", "text\n");
@@ -699,7 +699,7 @@ TEST_F(ActionTest, VListsAZipArchive) {
   EXPECT_EQ(b1, (std::vector<int>{2}));
 }
 
-TEST_F(ActionTest, NamesReachTheShellOnlyAsQuotedArguments) {
+TEST_F(IndexAction, NamesReachTheShellOnlyAsQuotedArguments) {
   struct Case {
     std::string name;
     int key;
@@ -741,10 +741,10 @@ TEST_F(ActionTest, NamesReachTheShellOnlyAsQuotedArguments) {
 
 // ---------------------------------------------------------- global index
 
-class GlobalTest : public BrowserTest {
+class GlobalIndex : public IndexBrowser {
  protected:
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     write("dirs.txt", "UTIL  tools\nGAMES  games\n");
     write("00_index.txt", "path: \\UTIL\nZIP.TXT  from the root index\n");
     write("UTIL/ZIP.TXT", "zip\n");
@@ -771,7 +771,7 @@ class GlobalTest : public BrowserTest {
   }
 };
 
-TEST_F(GlobalTest, WhichFileIsTheGlobalIndex) {
+TEST_F(GlobalIndex, WhichFileIsTheGlobalIndex) {
   const std::string global = centred("Test Disc Global File Index");
   const std::string dirs = centred("Test Disc Directories");
   // The root index serves when there is no 00global.txt.
@@ -809,7 +809,7 @@ TEST_F(GlobalTest, WhichFileIsTheGlobalIndex) {
   EXPECT_EQ(t.first, dirs);
 }
 
-TEST_F(GlobalTest, BarReturnsToTheSameEntryAndRow) {
+TEST_F(GlobalIndex, BarReturnsToTheSameEntryAndRow) {
   std::string g;
   for (int i = 1; i <= 60; ++i) g += "E" + std::to_string(100 + i) + "  entry\n";
   write("00global.txt", g);
@@ -849,7 +849,7 @@ TEST_F(GlobalTest, BarReturnsToTheSameEntryAndRow) {
   EXPECT_EQ(bar, std::vector<int>{2});
 }
 
-TEST_F(GlobalTest, EntriesResolveBelowTheirHeaderLine) {
+TEST_F(GlobalIndex, EntriesResolveBelowTheirHeaderLine) {
   write("00global.txt",
         "ROOT.TXT  above every header: the root\n"
         "path: \\UTIL\n"
@@ -890,7 +890,7 @@ TEST_F(GlobalTest, EntriesResolveBelowTheirHeaderLine) {
   }
 }
 
-TEST_F(GlobalTest, RootIndexServingAsGlobalIndexIsReadWithItsRules) {
+TEST_F(GlobalIndex, RootIndexServingAsGlobalIndexIsReadWithItsRules) {
   // Before any Alt-G the root index is an ordinary index: ZIP.TXT is
   // D:\ZIP.TXT, which does not exist.  After Alt-G it is the global index.
   std::string t1, t2;
@@ -904,7 +904,7 @@ TEST_F(GlobalTest, RootIndexServingAsGlobalIndexIsReadWithItsRules) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(GlobalTest, ConfiguredGlobalIndexIgnoresHeaderLines) {
+TEST_F(GlobalIndex, ConfiguredGlobalIndexIgnoresHeaderLines) {
   snprintf(config.GLB_INDX, sizeof config.GLB_INDX, "G.TXT");
   write("G.TXT", "path: \\UTIL\n\\UTIL\\ZIP.TXT  rooted\nROOT.TXT  relative: the root\n");
   struct Case {
@@ -925,7 +925,7 @@ TEST_F(GlobalTest, ConfiguredGlobalIndexIgnoresHeaderLines) {
   }
 }
 
-TEST_F(GlobalTest, WordLookupReturnsToTheGlobalIndexWithTheBarInPlace) {
+TEST_F(GlobalIndex, WordLookupReturnsToTheGlobalIndexWithTheBarInPlace) {
   write("00global.txt", "A\nB\nC\n");
   std::string title;
   std::vector<int> bar;
@@ -936,7 +936,7 @@ TEST_F(GlobalTest, WordLookupReturnsToTheGlobalIndexWithTheBarInPlace) {
   EXPECT_EQ(bar, std::vector<int>{3});
 }
 
-TEST_F(GlobalTest, DirectoryFromTheGlobalIndexNestsAboveIt) {
+TEST_F(GlobalIndex, DirectoryFromTheGlobalIndexNestsAboveIt) {
   write("00global.txt", "path: \\\nUTIL\\  tools\n");
   std::string t1, t2, t3;
   std::vector<int> b1, b2, b3;
@@ -953,11 +953,11 @@ TEST_F(GlobalTest, DirectoryFromTheGlobalIndexNestsAboveIt) {
 
 // ------------------------------------------------------- disc sets
 
-class DiscSetTest : public BrowserTest {
+class IndexDiscSet : public IndexBrowser {
  protected:
   std::string disc2;
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     disc2 = top + "/disc2";
     write("cdrom.cfg", "DISC_TITLE \"Test Disc\"\nDISC #1\nMULTIDISCS\n");
     write("dirs.txt", "HERE   on disc 1\n\\DISC2\\MUSIC   on disc 2\n");
@@ -974,7 +974,7 @@ class DiscSetTest : public BrowserTest {
   }
 };
 
-TEST_F(DiscSetTest, EntryOnAnotherDiscAsksForIt) {
+TEST_F(IndexDiscSet, EntryOnAnotherDiscAsksForIt) {
   std::string prompt, title;
   std::vector<int> bar;
   keys({KEY_DOWN, KEY_ENTER, HOOK, 'x', KEY_ESC, HOOK, KEY_ESC});
@@ -990,7 +990,7 @@ TEST_F(DiscSetTest, EntryOnAnotherDiscAsksForIt) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(DiscSetTest, WrongDiscSaysSoAndChangesNothing) {
+TEST_F(IndexDiscSet, WrongDiscSaysSoAndChangesNothing) {
   std::string msg, title;
   std::vector<int> bar;
   keys({KEY_DOWN, KEY_ENTER, KEY_ENTER, HOOK, 'k', HOOK, KEY_ESC});
@@ -1003,7 +1003,7 @@ TEST_F(DiscSetTest, WrongDiscSaysSoAndChangesNothing) {
   EXPECT_EQ(bar, (std::vector<int>{3}));
 }
 
-TEST_F(DiscSetTest, RightDiscOpensTheEntry) {
+TEST_F(IndexDiscSet, RightDiscOpensTheEntry) {
   std::string t1, t2;
   std::vector<int> b1, b2;
   keys({KEY_DOWN, KEY_ENTER, HOOK, KEY_ENTER, HOOK, KEY_ESC, HOOK, KEY_ESC});
@@ -1017,7 +1017,7 @@ TEST_F(DiscSetTest, RightDiscOpensTheEntry) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(DiscSetTest, NoQuestionsOutsideADiscSet) {
+TEST_F(IndexDiscSet, NoQuestionsOutsideADiscSet) {
   config.multidiscs_set = FALSE;
   std::string title;
   std::vector<int> bar;
@@ -1038,10 +1038,10 @@ std::string tbl_line(char kind, const std::string& short_name, const std::string
   return s + "\t" + long_name + "\n";
 }
 
-class LongNameTest : public BrowserTest {
+class IndexLongNames : public IndexBrowser {
  protected:
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     config.rockridge_disc = TRUE;
     write("00_trans.tbl", tbl_line('D', "LONGNAME", "Long-Names-Collection") +
                               tbl_line('L', "LINKDIR", "Linked-Dir"));
@@ -1059,7 +1059,7 @@ class LongNameTest : public BrowserTest {
   }
 };
 
-TEST_F(LongNameTest, NamesAreTranslatedComponentByComponent) {
+TEST_F(IndexLongNames, NamesAreTranslatedComponentByComponent) {
   struct Case {
     const char* dir;
     const char* name;
@@ -1084,7 +1084,7 @@ TEST_F(LongNameTest, NamesAreTranslatedComponentByComponent) {
   }
 }
 
-TEST_F(LongNameTest, WalkingALongNameDisc) {
+TEST_F(IndexLongNames, WalkingALongNameDisc) {
   std::string t1, t2, t3, t4, t5, t6;
   std::vector<int> b;
   keys({KEY_ENTER, HOOK, KEY_ENTER, HOOK, KEY_ESC, KEY_DOWN, KEY_ENTER, HOOK, KEY_ENTER, HOOK,
@@ -1104,10 +1104,10 @@ TEST_F(LongNameTest, WalkingALongNameDisc) {
 
 // ------------------------------------------------------------ languages
 
-class LanguageTest : public WalkTest {
+class IndexLanguage : public IndexWalk {
  protected:
   void SetUp() override {
-    WalkTest::SetUp();
+    IndexWalk::SetUp();
     language_reset();
     snprintf(config.TRANS_DIR, sizeof config.TRANS_DIR, "D:\\LANG");
     write("LANG/de.trn",
@@ -1129,11 +1129,11 @@ class LanguageTest : public WalkTest {
   }
   void TearDown() override {
     language_reset();
-    WalkTest::TearDown();
+    IndexWalk::TearDown();
   }
 };
 
-TEST_F(LanguageTest, TranslatedFilesComeFirst) {
+TEST_F(IndexLanguage, TranslatedFilesComeFirst) {
   toggle_language();
   ASSERT_STREQ(get_lang_type(), "German");
   std::string games, readme, util;
@@ -1150,7 +1150,7 @@ TEST_F(LanguageTest, TranslatedFilesComeFirst) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(LanguageTest, ToggleRetargetsEveryScreenWithTheBarOnTheSameEntry) {
+TEST_F(IndexLanguage, ToggleRetargetsEveryScreenWithTheBarOnTheSameEntry) {
   std::string top1, games, top2;
   std::vector<int> b1, b2, b3;
   // On the directory list (bar on GAMES): F6 shows dirs.ger with the bar on
@@ -1180,7 +1180,7 @@ TEST_F(LanguageTest, ToggleRetargetsEveryScreenWithTheBarOnTheSameEntry) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(LanguageTest, BarFindsTheEntryByItsNameInTheNewFile) {
+TEST_F(IndexLanguage, BarFindsTheEntryByItsNameInTheNewFile) {
   struct Case {
     int downs;
     std::vector<int> bar;  // in dirs.ger
@@ -1201,7 +1201,7 @@ TEST_F(LanguageTest, BarFindsTheEntryByItsNameInTheNewFile) {
   }
 }
 
-TEST_F(LanguageTest, GlobalIndexFollowsTheLanguage) {
+TEST_F(IndexLanguage, GlobalIndexFollowsTheLanguage) {
   write("00global.txt", "path: \\UTIL\nNOTES.TXT  notes\n");
   write("00global.ger", "path: \\UTIL\nNOTES.TXT  Notizen\n");
   std::string seen, opened;
@@ -1213,7 +1213,7 @@ TEST_F(LanguageTest, GlobalIndexFollowsTheLanguage) {
   EXPECT_TRUE(contains(opened, "Viewfile: D:\\UTIL\\NOTES.TXT")) << opened;
 }
 
-TEST_F(WalkTest, LanguageKeysKeepTheBarOnItsEntry) {
+TEST_F(IndexWalk, LanguageKeysKeepTheBarOnItsEntry) {
   std::string title;
   std::vector<int> bar;
   std::string title2;
