@@ -241,15 +241,17 @@ void view_index(char* path_name, char* title) {
 void view_global_index() {
   char drive = config.cdrom_drive;
   bool found = false;
+  // A name cut to fit the buffer would be another file's.
+  auto try_name = [&](const char* name) {
+    int n = snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, name);
+    return n >= 0 && static_cast<size_t>(n) < sizeof g_indx_fname && find_file(g_indx_fname);
+  };
   if (config.GLB_INDX[0] != '\0') {
-    snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, tr(config.GLB_INDX));
-    found = find_file(g_indx_fname);
+    found = try_name(tr(config.GLB_INDX));
   } else {
     for (const char* name : {tr(global_index_new), global_index_new, tr(global_index_old),
-                             global_index_old}) {
-      snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, name);
-      if ((found = find_file(g_indx_fname))) break;
-    }
+                             global_index_old})
+      if ((found = try_name(name))) break;
   }
   if (!found) return;
 
@@ -529,9 +531,12 @@ void init_scrn(const char* title, int flindx_qx) {
   set_attrib(ATTR_TITLE);
   pstring(1, 0, "%80s", "");
   int len = static_cast<int>(strlen(title));
-  int col = 40 - len / 2;
-  if (col < 0) col = 0;
-  pstring(1, col, "%s", title);
+  if (len > 80) {
+    // Too long for the row: its end, which names the file or directory.
+    pstring(1, 0, "...%s", title + len - 77);
+  } else {
+    pstring(1, 40 - len / 2, "%s", title);
+  }
 
   draw_cmmnd_bar();
 

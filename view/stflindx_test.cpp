@@ -496,11 +496,19 @@ TEST_F(IndexBrowser, TitleAndCommandBar) {
   struct Case {
     std::string title;
     int col;
-  } cases[] = {{"abc", 39}, {"abcd", 38}, {"", 40}, {std::string(100, 't'), 0}};
+    std::string shown;
+  } cases[] = {
+      {"abc", 39, "abc"},
+      {"abcd", 38, "abcd"},
+      {"", 40, ""},
+      {std::string(80, 't'), 0, std::string(80, 't')},
+      // Longer than the row: its end.
+      {std::string(30, 'h') + std::string(77, 't'), 0, "..." + std::string(77, 't')},
+  };
   for (const auto& c : cases) {
     init_scrn(c.title.c_str(), FALSE);
     std::string r1 = con->row_text(0);
-    EXPECT_EQ(r1, (std::string(c.col, ' ') + c.title + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(r1, (std::string(c.col, ' ') + c.shown + std::string(80, ' ')).substr(0, 80));
     EXPECT_EQ(con->attr_at(0, 0), 0x1A);
     EXPECT_EQ(con->attr_at(0, 79), 0x1A);
   }
