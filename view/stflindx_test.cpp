@@ -393,7 +393,7 @@ TEST_F(IndexWalk, EntriesThatNameNothingChangeNothing) {
     for (int key : std::initializer_list<int>{KEY_ENTER, int('\n'), int('C'), int('c'), int('V'), int('v'), HOOK, KEY_ESC})
       k.push_back(key);
     keys(k);
-    std::string before_title, title;
+    std::string title;
     std::vector<int> bar;
     std::string screen;
     hook([&] {
