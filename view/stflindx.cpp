@@ -491,12 +491,14 @@ void swap_index_stack() {
     if (find_file(target.c_str()) && target.size() < SCRN_FNAME_LEN) {
       // The same entry in the new file: its name, below the same header.
       bool global = old == g_indx_fname;
-      char name[NAME_BUF];
+      char name[NAME_BUF] = "";
       std::string hdr;
-      open_file(old.c_str());
-      get_nextword(*saved_offset, name);
-      if (global) hdr = back_search_dirname(*saved_offset);
-      close_file();
+      if (find_file(old.c_str())) {
+        open_file(old.c_str());
+        get_nextword(*saved_offset, name);
+        if (global) hdr = back_search_dirname(*saved_offset);
+        close_file();
+      }
 
       long found_at = 0;
       open_file(target.c_str());
