@@ -7,6 +7,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <stdlib.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -798,6 +799,16 @@ TEST_F(UncompressTest, TarAndZipUnpackIntoTheSuggestionAndShowTheIndex) {
   }
 }
 
+TEST_F(UncompressTest, IndexScreenHelpAndKeysOfOtherScreens) {
+  // Alt-G and F7 do nothing here; '?' shows the help of this screen
+  keys({KEY_ENTER, KEY_ALT_G, KEY_F7, '?'});
+  EXPECT_THROW(run_unzip("D:\\ARC\\PKG.TAR"), host::ScriptExhausted);
+  scrollview_done();
+  EXPECT_GT(find_row("Enter       - View a text file, or executes a program."), 0) << screen();
+  EXPECT_GT(find_row("Alt-R       - Remove the current directory."), 0);
+  EXPECT_EQ(find_row("Alt-G       - Toggle"), 0);
+}
+
 TEST_F(UncompressTest, DestinationTypedWithBlanksAround) {
   type("  C:\\spaced\\  \r");
   keys({KEY_ESC});
@@ -897,23 +908,30 @@ TEST_F(UncompressTest, FailuresOfTheDestinationAndOfTheProgram) {
 
 // Makes every later fork of this process fail (EAGAIN), so the command
 // processor cannot be started; false when the system refuses the filter.
+// Clones that share the address space (threads, and the sanitizers' helper
+// at exit) still work.
 bool forbid_fork() {
-  std::vector<sock_filter> f;
-  f.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-  std::vector<unsigned> calls = {SYS_clone};
+  std::vector<sock_filter> f = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+  };
+  auto refuse = [&f](unsigned nr, unsigned err) {
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | err));
+  };
 #ifdef SYS_clone3
-  calls.push_back(SYS_clone3);
+  refuse(SYS_clone3, ENOSYS);  // the C library falls back to clone
 #endif
 #ifdef SYS_fork
-  calls.push_back(SYS_fork);
+  refuse(SYS_fork, EAGAIN);
 #endif
 #ifdef SYS_vfork
-  calls.push_back(SYS_vfork);
+  refuse(SYS_vfork, EAGAIN);
 #endif
-  for (unsigned nr : calls) {
-    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
-    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN));
-  }
   f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   sock_fprog prog{static_cast<unsigned short>(f.size()), f.data()};
   return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
