@@ -826,6 +826,9 @@ int generate_findex(char* target_dir) {
   std::string path = target_dir;
   if (path.size() > 3) path += '\\';
   path += index_unzipped;
+  // A link of that name (an archive may hold one) is replaced, never
+  // written through.
+  if (is_symlink(path)) host::remove_file(path);
   FILE* f = host::open_file(path, "w");
   if (f == nullptr) {
     char msg[400];

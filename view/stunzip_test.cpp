@@ -763,8 +763,10 @@ class UncompressTest : public UnzipIndexTest {
     write_file(src / "sub" / "code.c", "int main;\n");
     fs::create_symlink(outside / "keep.txt", src / "filelink");
     fs::create_directory_symlink(outside, src / "dirlink");
+    fs::create_symlink(outside / "keep.txt", src / "fdindex._qx");
     fs::create_directories(disc / "ARC");
-    run_in(src, "tar cf '" + (disc / "ARC" / "PKG.TAR").string() + "' README.TXT sub filelink dirlink");
+    run_in(src, "tar cf '" + (disc / "ARC" / "PKG.TAR").string() +
+                    "' README.TXT sub filelink dirlink fdindex._qx");
     run_in(src, "zip -qry '" + (disc / "ARC" / "PKG.ZIP").string() + "' README.TXT sub");
   }
   // The first suggestion for D:\ARC\PKG.*
@@ -786,6 +788,8 @@ TEST_F(UncompressTest, TarAndZipUnpackIntoTheSuggestionAndShowTheIndex) {
     EXPECT_EQ(read_file(dest() / "README.TXT"), "read me first\n") << c.archive;
     EXPECT_TRUE(fs::exists(dest() / "sub" / "code.c")) << c.archive;
     EXPECT_FALSE(fs::exists(dest() / "fdindex._qx")) << c.archive;  // deleted afterwards
+    // the tar archive's link named like the index was not written through
+    EXPECT_EQ(read_file(outside / "keep.txt"), "outside the destination\n") << c.archive;
     EXPECT_STREQ(stunzip_last_dir_used(), "C:\\samples\\PKG");
     int title_col = 40 - static_cast<int>(strlen(c.title)) / 2;
     EXPECT_EQ(find(1, c.title), title_col) << screen();
