@@ -289,6 +289,7 @@ namespace {
 // before it was stored.
 bool batch_pending = false;
 file_entry batch_entry;
+long batch_header_end = 0;  // where the EAUTIL lines begin
 
 void remove_pending_batch() {
   if (batch_pending) host::remove_file(EA_BATCH_NAME);
@@ -347,11 +348,17 @@ bool begin_batch_file(archive_job& job) {
   }
   batch_entry = file_entry{EA_BATCH_NAME, FT_FILE, false};
   write_batch_header(job);
+  batch_header_end = std::ftell(job.batch_fp);
   return true;
 }
 
 int store_batch_file(archive_job& job) {
   if (!job.batch_fp) return 0;
+  // Without a single EAUTIL line (no list could be kept) it has no use.
+  if (std::ftell(job.batch_fp) == batch_header_end) {
+    drop_batch_file(job);
+    return 0;
+  }
   std::fclose(job.batch_fp);
   job.batch_fp = nullptr;
   int result = add_item(job, batch_entry, 0);
