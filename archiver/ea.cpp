@@ -425,20 +425,24 @@ member_header* read_header_quietly(archive_job& job, FILE* fp) {
   return h;
 }
 
-// True when the file holds an LZH header signature anywhere.
+// True when the header search finds a first header: "-lh" in any case at
+// offset 2, or a lower-case "-lh" anywhere.
 bool looks_like_archive(FILE* fp) {
   std::rewind(fp);
+  unsigned char head[5];
+  bool found = std::fread(head, 1, 5, fp) == 5 && head[2] == '-' && std::tolower(head[3]) == 'l' &&
+               std::tolower(head[4]) == 'h';
+  std::rewind(fp);
   int c, matched = 0;
-  while ((c = std::getc(fp)) != EOF) {
-    c = std::tolower(c);
+  while (!found && (c = std::getc(fp)) != EOF) {
     if (c == "-lh"[matched]) {
-      if (++matched == 3) break;
+      found = ++matched == 3;
     } else {
       matched = c == '-' ? 1 : 0;
     }
   }
   std::rewind(fp);
-  return matched == 3;
+  return found;
 }
 
 // The member's data decoded into `out` (at most EA_LIST_MAX bytes).  False,
