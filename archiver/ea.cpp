@@ -425,8 +425,9 @@ member_header* read_header_quietly(archive_job& job, FILE* fp) {
   return h;
 }
 
-// True when the header search finds a first header: "-lh" in any case at
-// offset 2, or a lower-case "-lh" anywhere.
+// True when the header search finds a first header (and so does not end
+// the program): "-lh" in any case at offset 2, or a lower-case "-lh" with
+// room for a header's first two bytes before it.
 bool looks_like_archive(FILE* fp) {
   std::rewind(fp);
   unsigned char head[5];
@@ -434,9 +435,14 @@ bool looks_like_archive(FILE* fp) {
                std::tolower(head[4]) == 'h';
   std::rewind(fp);
   int c, matched = 0;
+  long pos = 0;
   while (!found && (c = std::getc(fp)) != EOF) {
+    pos++;
     if (c == "-lh"[matched]) {
-      found = ++matched == 3;
+      if (++matched == 3) {
+        found = pos >= 5;
+        matched = 0;
+      }
     } else {
       matched = c == '-' ? 1 : 0;
     }
