@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -323,6 +324,10 @@ int create_archive(archive_job& job) {
 }
 
 int update_archive(archive_job& job) {
+  if (int err = check_writable(job.archive)) {
+    job.error = err;
+    return 1;
+  }
   std::string temp = host::temp_name("", "zq");
   std::printf("Creating temp file %s\n", temp.c_str());
   FILE* out = create_recorded(temp);
@@ -343,6 +348,7 @@ int update_archive(archive_job& job) {
     return 1;
   }
 
+  copy_mode(job.arc_fp, in);
   int failed = 0;
   std::string why;
   int64_t in_size = stream_size(in);
@@ -385,6 +391,16 @@ int update_archive(archive_job& job) {
     } else {
       if (job.verbose > 1) std::printf("Replace   %s\n", old.name.c_str());
       failed = add_item(job, *e, 0);
+      // A file that could not be stored (unreadable, say) leaves its old
+      // member in place rather than losing it.
+      if (!failed && !(e->flags & FT_STORED)) {
+        if (job.verbose > 1) std::printf("keep      %s\n", old.name.c_str());
+        std::fseek(in, old.hdr_pos, SEEK_SET);
+        if (!copy_span(job.arc_fp, in, old.span(), why)) {
+          failure = "Couldn't copy " + old.name + ": " + why;
+          failed = 1;
+        }
+      }
     }
     if (failed) break;
     if (std::fseek(in, long(next), SEEK_SET) != 0) {
@@ -440,6 +456,10 @@ int cmd_add(archive_job& job) {
     host::add_exit_routine(abort_cleanup);
   }
   failure.clear();
+  // A closed output pipe or a file-size limit must not end the run between
+  // its writes: the failures are seen as write errors instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 
   if (!collect_files(job)) return 0;
   mark_archive_entries(job);

@@ -43,8 +43,8 @@ best() {  # best of $runs: prints seconds; $1 = archive to make, rest = command
     t0=$(now)
     "$@" >/dev/null 2>&1
     t1=$(now)
-    d=$(echo "$t1 - $t0" | bc)
-    if [ -z "$b" ] || [ "$(echo "$d < $b" | bc)" = 1 ]; then b=$d; fi
+    d=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
+    if [ -z "$b" ] || awk -v d="$d" -v b="$b" 'BEGIN { exit !(d < b) }'; then b=$d; fi
   done
   echo "$b"
 }
@@ -63,8 +63,8 @@ for c in text binary; do
     "$ZQ32" t "$arc" /o >/dev/null || { echo "bench: zq32 t failed on $arc" >&2; exit 1; }
     lhasa -t "$arc" >/dev/null || { echo "bench: lhasa -t failed on $arc" >&2; exit 1; }
     out=$(stat -c %s "$arc")
-    printf '%-8s %-10s %12d %12d %6.2f%% %8.2f %8.2f\n' "$c" "$prog" "$in" "$out" \
-      "$(echo "100 * $out / $in" | bc -l)" "$secs" "$(echo "$in / 1000000 / $secs" | bc -l)"
+    awk -v c="$c" -v p="$prog" -v i="$in" -v o="$out" -v s="$secs" \
+      'BEGIN { printf "%-8s %-10s %12d %12d %6.2f%% %8.2f %8.2f\n", c, p, i, o, 100 * o / i, s, i / 1e6 / s }'
   done
   cd - >/dev/null
 done

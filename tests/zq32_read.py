@@ -514,6 +514,16 @@ class Extract(Zq32Case):
                 else:
                     self.assertEqual(rc, 1, out)
 
+    def test_write_failure_stops_the_archive(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        self.write("full.lzh", header0("full", b"x" * 5000) + header0("after.txt", b"y") + b"\0")
+        rc, out, err = self.run_zq("x", "full", "/dev", "/o")
+        self.assertEqual(rc, 1)
+        self.assertIn("Z:\\dev\\full not restored: No space left on device\n", out)
+        self.assertNotIn("after.txt", out)
+        self.assertEqual(err, "No space left on device\n")
+
     def test_attributes_with_a(self):
         arc = header0("ro.txt", b"read only", attr=0x21) + b"\0"
         self.write("ro.lzh", arc)

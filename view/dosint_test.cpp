@@ -77,6 +77,10 @@ TEST_F(Lists, DirectoryLists) {
     dirlist* d = dirlist_update(c.path);
     EXPECT_EQ(names_of(d->directories, d->num), c.names);
   }
+  // The system's own ".." keeps its date.
+  dirlist* games = dirlist_update("D:\\GAMES");
+  ASSERT_GT(games->num, 0);
+  EXPECT_EQ(std::string(static_cast<lnklst*>(games->directories[0])->fdate).size(), 8u);
   mkdir("R");
   map('R', "R");
   dirlist* d = dirlist_update("R:\\");

@@ -97,28 +97,42 @@ void discard_waiting_keys() {
   while (host::con_kbhit()) host::con_getch();
 }
 
-// Runs a disc program in its own directory (f_EXE).
+// Runs a disc program in its own directory (f_EXE).  The process has one
+// working directory, so the program's drive is current while it runs; the
+// drive and directory current before come back afterwards, and the
+// program's drive keeps the program's directory as its current one.
 void run_program(char* filename) {
   video_done();
-  std::string prev = host::current_dos_dir();
+  char prev_drive = host::current_drive();
+  std::string prev_place = host::current_dos_dir();
   std::string dir = directory_of(filename);
   bool changed = !dir.empty() && host::set_current_dir(dir);
+  if (changed && dir.size() >= 2 && dir[1] == ':') {
+    char drive = static_cast<char>(toupper(static_cast<unsigned char>(dir[0])));
+    if (drive != prev_drive) host::set_current_drive(drive);
+  }
 
   std::string cmd = quoted_host_path(filename);
   time_t start = time(nullptr);
   if (!cmd.empty()) host::run_command(cmd);
   time_t stop = time(nullptr);
-  if (difftime(stop, start) < 2.0) {
+  bool at_once = difftime(stop, start) < 2.0;
+  if (at_once) {
     if (winexe_check(filename)) {
       printf(tr_fmt("File %s is a windows program.\n"), filename);
       fputs(tr("Please run this program through File Manager in Windows.\n"), stdout);
       fflush(stdout);
     }
     sleep(3);
-    discard_waiting_keys();
   }
-  if (changed) host::set_current_dir(prev);
+  if (changed) {
+    if (prev_drive != 0 && host::current_drive() != prev_drive) host::set_current_drive(prev_drive);
+    host::set_current_dir(prev_place);
+  }
   video_init();
+  // Keys typed meanwhile reach the program only once the console reads
+  // them key by key again.
+  if (at_once) discard_waiting_keys();
 }
 
 // Opens a file with the program configured for its name (f_PROG).

@@ -24,6 +24,7 @@
 #include "file.h"
 #include "host.h"
 #include "kb.h"
+#include "language.h"
 #include "video.h"
 #include "view.h"
 
@@ -572,6 +573,22 @@ TEST_F(ActionTest, ProgramRunsInItsOwnDirectory) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
+TEST_F(ActionTest, ProgramOnAnotherDriveRunsInItsDirectoryToo) {
+  write("dirs.txt", "BIN\\RUN.BAT  a program\n");
+  write("BIN/RUN.BAT", recorder("run", "sleep 2.1\n"), 0755);
+  fs::create_directories(top + "/edrive/WORK");
+  host::map_drive('E', top + "/edrive");
+  host::set_current_drive('E');
+  host::set_current_dir("E:\\WORK");
+  keys({KEY_ENTER, KEY_ESC});
+  browse();
+  EXPECT_EQ(read(marks + "/run"), disc + "/BIN\n");
+  EXPECT_EQ(host::current_dos_dir(), "E:\\WORK");
+  EXPECT_EQ(host::current_dir('D'), "BIN");
+  fs::current_path(cwd_before);
+  host::map_drive('E', "");
+}
+
 TEST_F(ActionTest, ProgramThatEndsAtOnceGetsAPauseAndLosesTheKeysTyped) {
   std::string ne(512, '\0');
   ne[0] = 'M';
@@ -1056,6 +1073,94 @@ TEST_F(LongNameTest, WalkingALongNameDisc) {
 }
 
 // ------------------------------------------------------------ languages
+
+class LanguageTest : public WalkTest {
+ protected:
+  void SetUp() override {
+    WalkTest::SetUp();
+    language_reset();
+    snprintf(config.TRANS_DIR, sizeof config.TRANS_DIR, "D:\\LANG");
+    write("LANG/de.trn",
+          "LANGUAGE \"German\" \"Deutsch\"\n"
+          "\"00_index.txt\"\n\"00_index.ger\"\n"
+          "\"dirs.txt\"\n\"dirs.ger\"\n"
+          "\"00global.txt\"\n\"00global.ger\"\n");
+    write("dirs.ger",
+          "ANDERES      ein anderes Verzeichnis\n"
+          "UTIL         Werkzeuge\n"
+          "GAMES\\       Spiele\n");
+    write("GAMES/00_index.ger", "README.TXT  Notizen\nDOOM\\  Spiel\nnotes.txt  mehr\n");
+    write("GAMES/notes.txt", "notes\n");
+    write("GAMES/notes.ger", "Notizen\n");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(select_language("de.trn"), TRUE);
+    toggle_language();  // start in English
+    testing::internal::GetCapturedStdout();
+  }
+  void TearDown() override {
+    language_reset();
+    WalkTest::TearDown();
+  }
+};
+
+TEST_F(LanguageTest, TranslatedFilesComeFirst) {
+  toggle_language();
+  ASSERT_STREQ(get_lang_type(), "German");
+  std::string games, readme, util;
+  keys({KEY_DOWN, KEY_DOWN, KEY_ENTER, HOOK, KEY_DOWN, KEY_DOWN, KEY_ENTER, HOOK, KEY_ESC, KEY_ESC,
+        KEY_UP, KEY_ENTER, HOOK, KEY_ESC, KEY_ESC});
+  snap(games);
+  snap(readme);
+  snap(util);
+  browse("D:\\dirs.ger");
+  EXPECT_TRUE(contains(games, "README.TXT  Notizen")) << games;
+  EXPECT_TRUE(contains(readme, "Viewfile: D:\\GAMES\\notes.ger")) << readme;
+  // No translated index in UTIL: the English one.
+  EXPECT_TRUE(contains(util, "ZIP.EXE  the archiver")) << util;
+  EXPECT_EQ(con->keys_left(), 0u);
+}
+
+TEST_F(LanguageTest, ToggleRetargetsEveryScreenWithTheBarOnTheSameEntry) {
+  std::string top1, games, top2;
+  std::vector<int> b1, b2, b3;
+  // On the directory list (bar on GAMES): F6 shows dirs.ger with the bar on
+  // GAMES; into GAMES (German); F6 there back to English; Esc: the list
+  // below follows.
+  keys({KEY_DOWN, KEY_F6, HOOK, KEY_ENTER, KEY_DOWN, KEY_F6, HOOK, KEY_ESC, HOOK, KEY_ESC});
+  hook([&] {
+    top1 = con->dump();
+    b1 = bar_rows();
+  });
+  hook([&] {
+    games = con->dump();
+    b2 = bar_rows();
+  });
+  hook([&] {
+    top2 = con->dump();
+    b3 = bar_rows();
+  });
+  browse();
+  EXPECT_TRUE(contains(top1, "GAMES\\       Spiele")) << top1;
+  EXPECT_EQ(b1, (std::vector<int>{4}));
+  // The bar stood on DOOM in the German index; in English DOOM is first.
+  EXPECT_TRUE(contains(games, "DOOM\\      shareware")) << games;
+  EXPECT_EQ(b2, (std::vector<int>{2}));
+  EXPECT_TRUE(contains(top2, "UTIL          tools")) << top2;
+  EXPECT_EQ(b3, (std::vector<int>{3, 4}));
+  EXPECT_EQ(con->keys_left(), 0u);
+}
+
+TEST_F(LanguageTest, GlobalIndexFollowsTheLanguage) {
+  write("00global.txt", "path: \\UTIL\nNOTES.TXT  notes\n");
+  write("00global.ger", "path: \\UTIL\nNOTES.TXT  Notizen\n");
+  std::string seen, opened;
+  keys({KEY_ALT_G, KEY_F6, KEY_DOWN, HOOK, KEY_ENTER, HOOK, KEY_ESC, KEY_ESC, KEY_ESC});
+  snap(seen);
+  snap(opened);
+  browse();
+  EXPECT_TRUE(contains(seen, "NOTES.TXT  Notizen")) << seen;
+  EXPECT_TRUE(contains(opened, "Viewfile: D:\\UTIL\\NOTES.TXT")) << opened;
+}
 
 TEST_F(WalkTest, LanguageKeysKeepTheBarOnItsEntry) {
   std::string title;
