@@ -567,6 +567,14 @@ void apply_ea_members(archive_job& job) {
       if (stop || !name_matches(h.name, spec)) continue;
       std::string target = ea_target(job, h.ea_owner);
       if (target.empty() || too_large(h, target)) continue;
+      // A method the decoders do not know would end the program with the
+      // work file left behind.
+      if (!method_is(h, "-lh0-") && !method_is(h, "-lh1-") && !method_is(h, "-lh5-") &&
+          !method_is(h, "-lh4-")) {
+        std::printf("EAs for '%s' not applied: unknown method '%.5s'\n", target.c_str(), h.method);
+        job.damaged = true;
+        continue;
+      }
       host::remove_file(EA_FILE_TMP);
       std::fseek(fp, long(next - int64_t(h.packed_size)), SEEK_SET);
       job.arc_fp = fp;
