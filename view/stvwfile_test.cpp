@@ -188,6 +188,50 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"EmptyFile", "", {}, "Cursor at 0%, 0/0 char, 0/0 word, 0/0 line"}),
     [](const ::testing::TestParamInfo<ReportCase>& i) { return i.param.name; });
 
+// A file that cannot be opened (gone since the directory search, or not
+// readable) ends the program with the text layer's message; the console is
+// restored first so the message stays on the terminal.
+TEST_F(ViewerTest, FileThatCannotBeOpenedEndsTheProgramOnTheRestoredConsole) {
+  std::string path = dir + "/gone.txt";
+  testing::internal::CaptureStderr();
+  try {
+    viewfile(path.data());
+    ADD_FAILURE() << "the viewer opened a missing file";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, -1);
+    EXPECT_TRUE(e.console_restored);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot open `" + path + "': No such file or directory\n");
+  EXPECT_FALSE(con().active());
+  con().begin();  // for the fixture's own end
+}
+
+// A report wider than row 24 (the numbers of a big file, here in a longer
+// translation) is broken after a comma and goes on in front of the prompt
+// on row 25; nothing of it is cut off.
+TEST_F(ViewerTest, WideReportGoesOnOnTheNextRow) {
+  std::string trn = write("de.trn",
+                          "LANGUAGE \"German\" \"Deutsch\"\n"
+                          "\"Cursor at %d%%, %ld/%ld char, %ld/%ld word, %ld/%ld line\"\n"
+                          "\"Balken bei %d%%, Zeichen %ld von %ld, Wort %ld von %ld, Zeile %ld von %ld\"\n"
+                          "\"Press any key to continue...\"\n"
+                          "\"Weiter mit einer Taste...\"\n");
+  testing::internal::CaptureStdout();  // texts without a translation are named there
+  ASSERT_TRUE(select_language(trn.c_str()));
+  const int n = 100000;
+  std::string path = write("r.txt", numbered(n));
+  view_until_dry(path, {KEY_END, KEY_ALT_P});
+  testing::internal::GetCapturedStdout();
+  const long at = line_offset(n), size = line_offset(n + 1);
+  EXPECT_EQ(row_trim(24), "Balken bei 99%, Zeichen " + std::to_string(at) + " von " + std::to_string(size) +
+                              ", Wort 199999 von 200000,")
+      << screen();
+  EXPECT_EQ(row_trim(25), "Zeile 100000 von 100000  Weiter mit einer Taste...");
+  EXPECT_TRUE(attr_run(24, 0, 80, 0x1F));
+  EXPECT_TRUE(attr_run(25, 0, 80, 0x1F));
+}
+
 TEST_F(ViewerTest, ReportGoesAwayWithAnyKey) {
   std::string path = write("r.txt", numbered(30));
   view(path, {KEY_ALT_P, 'q', KEY_ESC});

@@ -292,12 +292,11 @@ TEST_F(Start, GivenDriveWithoutAnIndexStillStartsTheBrowser) {
   // index and ends the program.
   write("NOIDX/cdrom.cfg", "DISC_TITLE \"Empty\"\n");
   map('E', "NOIDX");
-  EXPECT_EXIT(
-      {
-        Args a({"e:"});
-        view_main(a.argc(), a.argv.data());
-      },
-      testing::ExitedWithCode(255), "E:.00_index.txt");
+  Outcome o = run({"e:"}, {});
+  EXPECT_TRUE(o.ended);
+  EXPECT_EQ(o.status, -1);
+  EXPECT_EQ(o.err, "Cannot open `E:\\00_index.txt': No such file or directory\n");
+  EXPECT_FALSE(con->active()) << "the message shows on the restored terminal";
 }
 
 TEST_F(Start, ExitProgRestoresTheConsole) {
