@@ -146,6 +146,47 @@ TEST_F(ViewerTest, SevenAndEightBitDisplay) {
   EXPECT_EQ(ch(3, 3), 0xE9);
 }
 
+// A file of a gigabyte (sparse: text at both ends, no disk space between)
+// opens at once and End is immediate: each costs a few block reads, and the
+// window never holds more than its six blocks.
+TEST_F(ViewerTest, GigabyteFileOpensAtOnceAndEndIsImmediate) {
+  const int64_t size = int64_t{1} << 30;
+  std::string head = numbered(40);
+  std::string tail;
+  for (int i = 1; i <= 40; ++i) tail += "tail " + std::to_string(i) + "\n";
+  std::string path = write("big.txt", head);
+  {
+    std::filesystem::resize_file(path, size - static_cast<int64_t>(tail.size()));
+    std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+  }
+  ASSERT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)), size);
+  struct Step {
+    int key;
+    const char* row2;
+    const char* row23;
+    std::pair<int, int> bar;
+  };
+  const Step steps[] = {
+      {0, "line 1", "line 22", {2, 2}},
+      {KEY_END, "tail 19", "tail 40", {23, 23}},
+      {KEY_UP, "tail 19", "tail 40", {22, 22}},
+      {KEY_HOME, "line 1", "line 22", {2, 2}},
+  };
+  std::vector<int> k;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.row2);
+    if (st.key) k.push_back(st.key);
+    view_until_dry(path, k);
+    EXPECT_EQ(row_trim(2), st.row2) << screen();
+    EXPECT_EQ(row_trim(23).substr(0, std::string(st.row23).size()), st.row23);
+    EXPECT_EQ(bar(), st.bar);
+    FileWindow w = get_file_window();
+    EXPECT_LE(w.reads, 12);
+    EXPECT_LE(w.end - w.start, WINDOW_SIZE);
+    close_file();
+  }
+}
+
 TEST_F(ViewerTest, SevenAndEightOnEmptyFile) {
   std::string path = write("empty.txt", "");
   view(path, {'7', '8', KEY_ESC});
