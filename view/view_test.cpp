@@ -35,21 +35,11 @@ struct Outcome {
   std::string out, err;
 };
 
-class Start : public ScratchDisc {
+class Start : public ScratchDiscOnConsole {
  protected:
-  host::ScriptedConsole* con = nullptr;
-  std::unique_ptr<host::Console> old;
-
-  void SetUp() override {
-    ScratchDisc::SetUp();
-    auto c = std::make_unique<host::ScriptedConsole>();
-    con = c.get();
-    old = host::set_console(std::move(c));
-  }
   void TearDown() override {
     language_off();
-    host::set_console(std::move(old));
-    ScratchDisc::TearDown();
+    ScratchDiscOnConsole::TearDown();
   }
 
   // Leaves English in force for the tests that follow.
