@@ -24,9 +24,9 @@ EOF
 screen() { tmux -L "$sock" capture-pane -p -t t; }
 keys() { tmux -L "$sock" send-keys -t t "$@"; }
 fail() { echo "FAIL: $1"; echo "--- screen ---"; screen; exit 1; }
-# Waits until the screen shows the text (up to 5 s).
+# Waits until the screen shows the text (up to 10 s: the sanitizer build is slow).
 expect() {
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -61,7 +61,7 @@ expect "Jump to [P]ercent, [W]ord, [L]ine?"
 keys l
 expect "Line #:"
 keys 3 0 Enter
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   [ "$(screen | sed -n 10p)" = "Line 30 of the test file: the quick brown fox" ] && break
   sleep 0.1
 done
@@ -69,7 +69,7 @@ done
 
 # Alt-X leaves the program and restores the terminal.
 keys M-x
-for _ in $(seq 50); do [ -s "$work/status" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.1; done
 [ -s "$work/status" ] || fail "discview did not end"
 grep -q '^EXIT=0$' "$work/status" || fail "exit status $(cat "$work/status")"
 
@@ -98,7 +98,7 @@ sane_terminal() {
 }
 # Waits until a line of the screen is exactly the text.
 expect_line() {
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     screen | grep -qx -- "$1" && return 0
     sleep 0.1
   done
@@ -110,7 +110,7 @@ run "$DISCVIEW '*.TXT'"
 expect "Viewfile: "
 first=$(title)
 keys Escape
-for _ in $(seq 50); do [ "$(title)" != "$first" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ "$(title)" != "$first" ] && break; sleep 0.1; done
 second=$(title)
 case "$second" in "Viewfile: "*) ;; *) fail "Esc did not open the next match" ;; esac
 [ "$second" != "$first" ] || fail "Esc did not move on"
