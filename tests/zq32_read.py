@@ -407,7 +407,7 @@ class Extract(Zq32Case):
         return self.files_under(ref)
 
     def test_extract_matches_lhasa_byte_for_byte(self):
-        for fixture in ("lvl0.lzh", "lvl1.lzh", "stored1.lzh", "sfx.exe"):
+        for fixture in ("lvl0.lzh", "lvl1.lzh", "stored1.lzh", "sfx.exe", "dirs0.lzh"):
             with self.subTest(fixture=fixture):
                 arc = self.fixture(fixture)
                 ref = self.reference(os.path.join(FIXTURES, "lvl1.lzh" if fixture == "sfx.exe"
@@ -418,6 +418,34 @@ class Extract(Zq32Case):
                 self.assertEqual(rc, 0, out)
                 self.assertEqual(self.files_under(out_dir), ref)
                 self.assertNotIn("CRC Error", out)
+
+    def test_level0_directories_made_elsewhere(self):
+        self.fixture("dirs0.lzh")
+        p = "d0/with blanks/" + "p" * 40
+        rc, out, _ = self.run_zq("l", "dirs0")
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, "Listing archive: ./dirs0.lzh\n"
+                              "  Original Date      Name\n"
+                              "  -------- --------  -----------------------------------------\n"
+                              "         0 101-02-03 *d0/\n"
+                              "         0 101-02-03  d0/empty.dat\n"
+                              "         0 101-02-03 *d0/with blanks/\n"
+                              "        11 101-02-03  d0/with blanks/a b.txt\n"
+                              "         0 101-02-03 *%s/\n"
+                              "      1892 101-02-03  %s/n.txt\n"
+                              "  --------          -----------------------------------------\n"
+                              "      1903           6 files.\n" % (p, p))
+        out_dir = os.path.join(self.dir, "o")
+        os.makedirs(out_dir)
+        rc, out, _ = self.run_zq("x", "../dirs0", "/s", "/o", "/e", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        self.assertEqual([l for l in visible(out).split("\n") if l.startswith("md ")],
+                         ["md d0", "md d0/with blanks", "md " + p])
+        self.assertEqual(self.files_under(out_dir),
+                         {"d0/empty.dat": b"", "d0/with blanks/a b.txt": b"blank name\n",
+                          p + "/n.txt": "".join("%d\n" % i for i in range(1, 501)).encode()})
+        mtime = os.stat(os.path.join(out_dir, "d0", "with blanks", "a b.txt")).st_mtime
+        self.assertEqual(time.gmtime(mtime)[:6], (2001, 2, 3, 4, 5, 6))
 
     def test_target_directory_paths_dates_and_lines(self):
         self.fixture("lvl0.lzh")
