@@ -137,6 +137,12 @@ Decoded decode_member(archive_job& job, FILE* out, uint16_t& crc) {
   member_header& h = *job.cur_hdr;
   if (method_is(h, "-lh1-") || method_is(h, "-lh5-") || method_is(h, "-lh4-")) {
     DecodeResult r = run_decoder(job, out, method_is(h, "-lh1-"));
+    if (r.bad_table) {
+      // Code tables that form no code end the program.
+      std::fflush(stdout);
+      std::fprintf(stderr, "\nBad table\n");
+      std::exit(1);
+    }
     crc = r.crc;
     if (r.write_error) return Decoded::write_error;
     return r.damaged || r.crc != h.crc ? Decoded::crc_error : Decoded::ok;

@@ -660,22 +660,28 @@ class Extract(Zq32Case):
         stream = bytes(arc[at + arc[at - 2] - 2 + 2:][:packed])
         noise = bytes((i * 97 + 13) % 251 for i in range(3000))
         huge = 0xFFFFFF00
+        # Malformed code tables end the program with "Bad table" instead.
         cases = [
-            ("truncated", header0("nums.txt", stream, method=b"-lh5-", orig=huge, crc=0)),
-            ("noise_lh5", header0("nums.txt", noise, method=b"-lh5-", orig=huge, crc=0)),
-            ("noise_lh1", header0("nums.txt", noise, method=b"-lh1-", orig=huge, crc=0)),
+            ("truncated", header0("nums.txt", stream, method=b"-lh5-", orig=huge, crc=0), ""),
+            ("noise_lh5", header0("nums.txt", noise, method=b"-lh5-", orig=huge, crc=0),
+             "\nBad table\n"),
+            ("noise_lh1", header0("nums.txt", noise, method=b"-lh1-", orig=huge, crc=0), ""),
         ]
         nums = "".join("%d\n" % i for i in range(1, 2001)).encode()
-        for name, member in cases:
+        for name, member, bad_table in cases:
             with self.subTest(name=name):
                 self.write(name + ".lzh", member + header0("after.txt", b"next") + b"\0")
                 out_dir = os.path.join(self.dir, "o_" + name)
                 os.makedirs(out_dir)
                 for cmd in ("x", "t"):
                     started = time.monotonic()
-                    rc, out, _ = self.run_zq(cmd, "../" + name, "/o", cwd=out_dir)
+                    rc, out, err = self.run_zq(cmd, "../" + name, "/o", cwd=out_dir)
                     self.assertLess(time.monotonic() - started, 30, cmd)
                     self.assertEqual(rc, 1, out)
+                    self.assertEqual(err, bad_table)
+                    if bad_table:
+                        self.assertNotIn("after.txt", out)
+                        continue
                     self.assertIn(" nums.txt\x07CRC Error\n", visible(out))
                     self.assertIn(" after.txt\n", out)
                 size = os.path.getsize(os.path.join(out_dir, "nums.txt"))
