@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -355,8 +356,8 @@ void print_help_head() {
 
 void print_help_tail() {
   host::con_goto(24, 0);
-  host::con_puts(tr("Press any key to continue..."));
   host::con_text_attr(0x07);
+  host::con_puts(tr("Press any key to continue..."));
   get_char();
   video_repaint();
 }
@@ -417,6 +418,8 @@ void copyfile(char* filename) {
       int err = host::copy_file(filename, dest);
       if (err == 0)
         host::con_puts("        1 file(s) copied.\n");
+      else if (err == EINVAL)
+        host::con_puts("The file cannot be copied onto itself.\n        0 file(s) copied.\n");
       else
         host::con_printf("%s: %s\n        0 file(s) copied.\n", filename, strerror(err));
       copy_to(last_dir_used, sizeof last_dir_used, dest);
@@ -433,22 +436,10 @@ void unzip(char* filename) {
   char dest[DEST_LEN];
   if (!dest_query(filename, dest)) return;
   if (!uncompress(filename, dest)) return;
-  // uncompress may have trimmed nothing, but validate works on its own copy:
-  // the index is written for the destination as the program used it.
-  char work[DEST_LEN];
-  copy_to(work, sizeof work, dest);
-  {
-    // the same trimming validate did, so the index path names that directory
-    size_t len = strlen(work);
-    size_t start = strspn(work, " \t");
-    memmove(work, work + start, len - start + 1);
-    len = strlen(work);
-    while (len > 0 && static_cast<unsigned char>(work[len - 1]) <= 32) work[--len] = '\0';
-  }
-  if (!generate_findex(work)) return;
+  if (!generate_findex(dest)) return;
 
   char index_path[2 * DEST_LEN];
-  snprintf(index_path, sizeof index_path, "%s%s%s", work, strlen(work) > 3 ? "\\" : "",
+  snprintf(index_path, sizeof index_path, "%s%s%s", dest, strlen(dest) > 3 ? "\\" : "",
            index_unzipped);
   const char* base = strrchr(filename, '\\');
   char fname[DEST_LEN * 2];
@@ -466,6 +457,10 @@ int uncompress(char* source, char* target_dir) {
   host::con_goto(2, 0);
   host::con_text_attr(0x07);
   if (!validate(work)) return 0;
+  // The caller goes on with the destination as the check trimmed it (and
+  // without the backslashes that stood before trailing blanks).
+  for (size_t len = strlen(work); len > 3 && work[len - 1] == '\\'; --len) work[len - 1] = '\0';
+  copy_to(target_dir, DEST_LEN, work);
 
   target_drv = static_cast<char>(toupper(static_cast<unsigned char>(work[0])));
   host::set_current_drive(target_drv);
@@ -831,6 +826,9 @@ int generate_findex(char* target_dir) {
   std::string path = target_dir;
   if (path.size() > 3) path += '\\';
   path += index_unzipped;
+  // A link of that name (an archive may hold one) is replaced, never
+  // written through.
+  if (is_symlink(path)) host::remove_file(path);
   FILE* f = host::open_file(path, "w");
   if (f == nullptr) {
     char msg[400];

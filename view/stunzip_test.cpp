@@ -4,8 +4,17 @@
 #include "stunzip.h"
 
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 
 #include <cstring>
 #include <filesystem>
@@ -365,7 +374,7 @@ TEST_F(UnzipTest, AltXAndCtrlCEndTheProgram) {
 
 // ---------------------------------------------------------- the browser
 
-class BrowserTest : public UnzipTest {
+class DestBrowserTest : public UnzipTest {
  protected:
   void SetUp() override {
     UnzipTest::SetUp();
@@ -387,7 +396,7 @@ class BrowserTest : public UnzipTest {
   }
 };
 
-TEST_F(BrowserTest, RootListsDirectoriesDrivesAndGreyedFiles) {
+TEST_F(DestBrowserTest, RootListsDirectoriesDrivesAndGreyedFiles) {
   keys({KEY_TAB});
   query_until_dry(0, "D:\\PACMAN.ZIP");
   std::vector<std::string> drives = drive_lines();
@@ -424,7 +433,7 @@ TEST_F(BrowserTest, RootListsDirectoriesDrivesAndGreyedFiles) {
   EXPECT_EQ(attr(15, 20), 0x0F);
 }
 
-TEST_F(BrowserTest, EnterWalksDirectoriesAndTabYanksTheDirectory) {
+TEST_F(DestBrowserTest, EnterWalksDirectoriesAndTabYanksTheDirectory) {
   struct Case {
     const char* what;
     std::vector<int> keys;
@@ -453,7 +462,7 @@ TEST_F(BrowserTest, EnterWalksDirectoriesAndTabYanksTheDirectory) {
   }
 }
 
-TEST_F(BrowserTest, SubdirectoryShowsParentAndCurrentDirectory) {
+TEST_F(DestBrowserTest, SubdirectoryShowsParentAndCurrentDirectory) {
   keys({KEY_TAB, KEY_ENTER});
   query_until_dry(0, "D:\\PACMAN.ZIP");
   EXPECT_EQ(box_line(0), "..            <Parent Dir>              ") << screen();
@@ -465,7 +474,7 @@ TEST_F(BrowserTest, SubdirectoryShowsParentAndCurrentDirectory) {
   EXPECT_EQ(attr(8, 28), 0x3F);
 }
 
-TEST_F(BrowserTest, KeysMoveTheBarAndScroll) {
+TEST_F(DestBrowserTest, KeysMoveTheBarAndScroll) {
   for (int i = 0; i < 20; ++i) fs::create_directories(home / ("d" + std::to_string(100 + i)));
   // entries: alpha, beta, d100..d119, the drives, notes.txt
   int drives = static_cast<int>(drive_lines().size());
@@ -518,7 +527,7 @@ TEST_F(BrowserTest, KeysMoveTheBarAndScroll) {
   }
 }
 
-TEST_F(BrowserTest, FewEntriesEndPutsTheBarOnTheLast) {
+TEST_F(DestBrowserTest, FewEntriesEndPutsTheBarOnTheLast) {
   // a root with one directory and no files: entries = 1 + drives
   fs::remove_all(home / "Alpha");
   fs::remove(home / "notes.txt");
@@ -534,7 +543,7 @@ TEST_F(BrowserTest, FewEntriesEndPutsTheBarOnTheLast) {
   EXPECT_EQ(box_line(ttl), std::string(40, ' '));  // unused line
 }
 
-TEST_F(BrowserTest, DriveChangeChangesSuggestionsAndFreeSpace) {
+TEST_F(DestBrowserTest, DriveChangeChangesSuggestionsAndFreeSpace) {
   std::vector<std::string> drives = drive_lines();
   int d_index = -1;
   for (size_t i = 0; i < drives.size(); ++i)
@@ -562,7 +571,7 @@ TEST_F(BrowserTest, DriveChangeChangesSuggestionsAndFreeSpace) {
   EXPECT_EQ(dest, "D:\\samples\\GAMES\\PACMAN");
 }
 
-TEST_F(BrowserTest, HelpAndAltX) {
+TEST_F(DestBrowserTest, HelpAndAltX) {
   keys({KEY_TAB, 'h'});
   query_until_dry(0, "D:\\PACMAN.ZIP");
   EXPECT_GT(find_row("Unzip Menu: Directory Browswer."), 0) << screen();
@@ -618,11 +627,18 @@ TEST_F(UnzipTest, CopyIntoNewDirectoriesAndFailures) {
     EXPECT_EQ(keys_left(), 0u) << c.typed;
   }
   EXPECT_FALSE(fs::exists(home / "plainfile" / "sub"));
+
+  // onto itself: refused, the file keeps its contents
+  type("D:\\DOCS\r");
+  keys({'k'});
+  copyfile(src);
+  EXPECT_GT(find_row("The file cannot be copied onto itself."), 0) << screen();
+  EXPECT_EQ(read_file(disc / "DOCS" / "READ ME.TXT"), "copied text\n");
 }
 
 // ------------------------------------------- uncompress and the index
 
-class IndexTest : public UnzipTest {
+class UnzipIndexTest : public UnzipTest {
  protected:
   // The expected index of `dest` with these entry lines.
   static std::string index_text(const std::string& dest, const std::vector<std::string>& entries) {
@@ -655,7 +671,7 @@ class IndexTest : public UnzipTest {
   }
 };
 
-TEST(IndexKinds, PriorityAndDescription) {
+TEST(UnzipIndexKinds, PriorityAndDescription) {
   struct Case {
     const char* name;
     int value;
@@ -682,7 +698,7 @@ TEST(IndexKinds, PriorityAndDescription) {
   }
 }
 
-TEST_F(IndexTest, WritesTheTreeDepthFirstInItsOrder) {
+TEST_F(UnzipIndexTest, WritesTheTreeDepthFirstInItsOrder) {
   fs::path d = home / "dest";
   std::vector<std::pair<std::string, size_t>> files = {
       {"data.bin", 1000},   {"b.txt", 5},      {"a.txt", 1234567}, {"README.TXT", 10},
@@ -722,7 +738,7 @@ TEST_F(IndexTest, WritesTheTreeDepthFirstInItsOrder) {
   EXPECT_NE(want.find("docs\\a_rather_long_file_n           12"), std::string::npos);
 }
 
-TEST_F(IndexTest, DriveRootAndUncreatableIndex) {
+TEST_F(UnzipIndexTest, DriveRootAndUncreatableIndex) {
   write_file(home / "only.txt", "1");
   date_it(home / "only.txt");
   char root[] = "C:\\";
@@ -738,17 +754,19 @@ TEST_F(IndexTest, DriveRootAndUncreatableIndex) {
 }
 
 // Uncompressing through the configured programs, the index screen, Alt-R.
-class UncompressTest : public IndexTest {
+class UncompressTest : public UnzipIndexTest {
  protected:
   void SetUp() override {
-    IndexTest::SetUp();
+    UnzipIndexTest::SetUp();
     fs::path src = dir / "src";
     write_file(src / "README.TXT", "read me first\n");
     write_file(src / "sub" / "code.c", "int main;\n");
     fs::create_symlink(outside / "keep.txt", src / "filelink");
     fs::create_directory_symlink(outside, src / "dirlink");
+    fs::create_symlink(outside / "keep.txt", src / "fdindex._qx");
     fs::create_directories(disc / "ARC");
-    run_in(src, "tar cf '" + (disc / "ARC" / "PKG.TAR").string() + "' README.TXT sub filelink dirlink");
+    run_in(src, "tar cf '" + (disc / "ARC" / "PKG.TAR").string() +
+                    "' README.TXT sub filelink dirlink fdindex._qx");
     run_in(src, "zip -qry '" + (disc / "ARC" / "PKG.ZIP").string() + "' README.TXT sub");
   }
   // The first suggestion for D:\ARC\PKG.*
@@ -770,6 +788,8 @@ TEST_F(UncompressTest, TarAndZipUnpackIntoTheSuggestionAndShowTheIndex) {
     EXPECT_EQ(read_file(dest() / "README.TXT"), "read me first\n") << c.archive;
     EXPECT_TRUE(fs::exists(dest() / "sub" / "code.c")) << c.archive;
     EXPECT_FALSE(fs::exists(dest() / "fdindex._qx")) << c.archive;  // deleted afterwards
+    // the tar archive's link named like the index was not written through
+    EXPECT_EQ(read_file(outside / "keep.txt"), "outside the destination\n") << c.archive;
     EXPECT_STREQ(stunzip_last_dir_used(), "C:\\samples\\PKG");
     int title_col = 40 - static_cast<int>(strlen(c.title)) / 2;
     EXPECT_EQ(find(1, c.title), title_col) << screen();
@@ -781,6 +801,29 @@ TEST_F(UncompressTest, TarAndZipUnpackIntoTheSuggestionAndShowTheIndex) {
     EXPECT_GT(find_row("<Alt-R>-Remove Current Directory"), 0);
     fs::remove_all(home / "samples");
   }
+}
+
+TEST_F(UncompressTest, IndexScreenHelpAndKeysOfOtherScreens) {
+  // Alt-G and F7 do nothing here; '?' shows the help of this screen
+  keys({KEY_ENTER, KEY_ALT_G, KEY_F7, '?'});
+  EXPECT_THROW(run_unzip("D:\\ARC\\PKG.TAR"), host::ScriptExhausted);
+  scrollview_done();
+  EXPECT_GT(find_row("Enter       - View a text file, or executes a program."), 0) << screen();
+  EXPECT_GT(find_row("Alt-R       - Remove the current directory."), 0);
+  EXPECT_EQ(find_row("Alt-G       - Toggle"), 0);
+}
+
+TEST_F(UncompressTest, DestinationTypedWithBlanksAround) {
+  type("  C:\\spaced\\  \r");
+  keys({KEY_ESC});
+  run_unzip("D:\\ARC\\PKG.TAR");
+  EXPECT_EQ(keys_left(), 0u);
+  EXPECT_TRUE(fs::exists(home / "spaced" / "README.TXT"));
+  EXPECT_FALSE(fs::exists(home / "spaced" / "fdindex._qx"));
+  char line4[81];
+  snprintf(line4, sizeof line4, "|  %-76s|", "C:\\spaced");
+  EXPECT_EQ(row(4), line4) << screen();
+  EXPECT_STREQ(stunzip_last_dir_used(), "C:\\spaced");
 }
 
 TEST_F(UncompressTest, AltRAsksRemovesTheTreeAndEmptiedParentsNotOutside) {
@@ -865,6 +908,59 @@ TEST_F(UncompressTest, FailuresOfTheDestinationAndOfTheProgram) {
   EXPECT_EQ(keys_left(), 0u);
   EXPECT_GT(find(1, "Unzipped Contents of X.XYZ"), 0) << screen();
   EXPECT_TRUE(fs::is_directory(home / "samples" / "X"));
+}
+
+// Makes every later fork of this process fail (EAGAIN), so the command
+// processor cannot be started; false when the system refuses the filter.
+// Clones that share the address space (threads, and the sanitizers' helper
+// at exit) still work.
+bool forbid_fork() {
+  std::vector<sock_filter> f = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 0, 4),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+  };
+  auto refuse = [&f](unsigned nr, unsigned err) {
+    f.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, nr, 0, 1));
+    f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | err));
+  };
+#ifdef SYS_clone3
+  refuse(SYS_clone3, ENOSYS);  // the C library falls back to clone
+#endif
+#ifdef SYS_fork
+  refuse(SYS_fork, EAGAIN);
+#endif
+#ifdef SYS_vfork
+  refuse(SYS_vfork, EAGAIN);
+#endif
+  f.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog prog{static_cast<unsigned short>(f.size()), f.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &prog) == 0;
+}
+
+TEST_F(UncompressTest, CommandProcessorThatCannotStartEndsTheProgram) {
+  // can this system take the filter?
+  pid_t probe = fork();
+  if (probe == 0) _exit(forbid_fork() && fork() < 0 ? 0 : 1);
+  int st = 0;
+  waitpid(probe, &st, 0);
+  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) GTEST_SKIP() << "no seccomp filters here";
+
+  set_exit_throws(false);
+  GTEST_FLAG_SET(death_test_style, "fast");
+  keys({KEY_ENTER});
+  EXPECT_EXIT(
+      {
+        forbid_fork();
+        run_unzip("D:\\ARC\\PKG.TAR");
+      },
+      ::testing::ExitedWithCode(255),
+      "Cannot execute program .*tar.* xf '?/.*PKG\\.TAR'?\\.\nExiting program\\.\\.\\.\\.\\.");
+  set_exit_throws(true);
 }
 
 // ------------------------------------------------------------ remove_dir
