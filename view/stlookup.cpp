@@ -295,20 +295,24 @@ std::string find_filename(long offset) {
   return name;
 }
 
-void open_match(const std::string& name, long line_no, bool at_line) {
+// Views a matched file; a language chosen inside the viewer shows on the
+// list's bars at once.
+void open_match(const std::string& name, long line_no, bool at_line, const char* word) {
   if (name.empty() || !find_file(name.c_str())) {
     bell();
     return;
   }
   char fname[260];
   std::snprintf(fname, sizeof fname, "%s", name.c_str());
+  std::string language = get_lang_type();
   scrollview_savescrn();
   if (at_line) vwfile_init_position(2, line_no);
   viewfile(fname);
   scrollview_loadscrn();
+  if (language != get_lang_type()) init_scrn(word);
 }
 
-void view_textfile() {
+void view_textfile(const char* word) {
   long offset = cursor_start_offset();
   if (offset < 0 || offset >= static_cast<long>(get_filesize())) return;
   set_current_offset(offset);
@@ -317,9 +321,9 @@ void view_textfile() {
   std::string line = index_line(offset);
   std::string name = find_filename(offset);
   if (line.rfind("Line #", 0) == 0) {
-    open_match(name, std::atol(line.c_str() + 6), true);
+    open_match(name, std::atol(line.c_str() + 6), true, word);
   } else if (line[0] == '*' || line[0] == '~') {
-    open_match(name, 0, false);
+    open_match(name, 0, false, word);
   }
 }
 
@@ -422,7 +426,7 @@ void word_lookup() {
     switch (c) {
       case KEY_ENTER:
       case '\n':
-        view_textfile();
+        view_textfile(word);
         break;
       case KEY_F7: {
         char next[WORD_MAX + 1];

@@ -154,6 +154,29 @@ TEST_F(WordLookup, EnterOnAFileThatCannotBeFoundRingsTheBell) {
   EXPECT_EQ(bells(), bells_before + 1);
 }
 
+// F6 inside a viewer opened from the list: back on the list its bars speak
+// the new language.
+TEST_F(WordLookup, LanguageChangedInTheViewerShowsOnTheList) {
+  write_file(dir / "lang" / "de.trn",
+             "LANGUAGE \"German\" \"Deutsch\"\n"
+             "\" <Enter>-View File <F7>-Search Another Word <F8>-Find More Occur\"\n"
+             "\" <Enter>-Datei zeigen <F7>-Anderes Wort <F8>-Weitere Stellen\"\n");
+  host::map_drive('L', (dir / "lang").string());
+  std::strcpy(config.TRANS_DIR, "L:");
+  ASSERT_EQ(select_language("de.trn"), TRUE);
+  toggle_language();  // loaded, but English for now
+  type("alpha\r");
+  // The search's poll keeps the keys typed ahead and stops at the first Esc
+  // (one file only: nothing is lost); the second Esc leaves the viewer.
+  keys({KEY_DOWN, KEY_ENTER, KEY_F6, KEY_ESC, KEY_ESC});
+  testing::internal::CaptureStdout();
+  run_until_dry(false);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(row(25).substr(0, 21), " <Enter>-Datei zeigen") << screen();
+  EXPECT_GT(find(1, "Word Lookup: "), 0) << screen();
+  toggle_language();
+}
+
 TEST_F(WordLookup, EscDuringTheSearchThenF8ListsTheRest) {
   type("cat\r");
   keys({KEY_ESC, KEY_F8});  // Esc stops the search after the first file
