@@ -289,6 +289,7 @@ namespace {
 // before it was stored.
 bool batch_pending = false;
 file_entry batch_entry;
+long batch_header_end = 0;  // where the EAUTIL lines begin
 
 void remove_pending_batch() {
   if (batch_pending) host::remove_file(EA_BATCH_NAME);
@@ -347,11 +348,17 @@ bool begin_batch_file(archive_job& job) {
   }
   batch_entry = file_entry{EA_BATCH_NAME, FT_FILE, false};
   write_batch_header(job);
+  batch_header_end = std::ftell(job.batch_fp);
   return true;
 }
 
 int store_batch_file(archive_job& job) {
   if (!job.batch_fp) return 0;
+  // Without a single EAUTIL line (no list could be kept) it has no use.
+  if (std::ftell(job.batch_fp) == batch_header_end) {
+    drop_batch_file(job);
+    return 0;
+  }
   std::fclose(job.batch_fp);
   job.batch_fp = nullptr;
   int result = add_item(job, batch_entry, 0);
@@ -418,20 +425,30 @@ member_header* read_header_quietly(archive_job& job, FILE* fp) {
   return h;
 }
 
-// True when the file holds an LZH header signature anywhere.
+// True when the header search finds a first header (and so does not end
+// the program): "-lh" in any case at offset 2, or a lower-case "-lh" with
+// room for a header's first two bytes before it.
 bool looks_like_archive(FILE* fp) {
   std::rewind(fp);
+  unsigned char head[5];
+  bool found = std::fread(head, 1, 5, fp) == 5 && head[2] == '-' && std::tolower(head[3]) == 'l' &&
+               std::tolower(head[4]) == 'h';
+  std::rewind(fp);
   int c, matched = 0;
-  while ((c = std::getc(fp)) != EOF) {
-    c = std::tolower(c);
+  long pos = 0;
+  while (!found && (c = std::getc(fp)) != EOF) {
+    pos++;
     if (c == "-lh"[matched]) {
-      if (++matched == 3) break;
+      if (++matched == 3) {
+        found = pos >= 5;
+        matched = 0;
+      }
     } else {
       matched = c == '-' ? 1 : 0;
     }
   }
   std::rewind(fp);
-  return matched == 3;
+  return found;
 }
 
 // The member's data decoded into `out` (at most EA_LIST_MAX bytes).  False,
@@ -550,6 +567,14 @@ void apply_ea_members(archive_job& job) {
       if (stop || !name_matches(h.name, spec)) continue;
       std::string target = ea_target(job, h.ea_owner);
       if (target.empty() || too_large(h, target)) continue;
+      // A method the decoders do not know would end the program with the
+      // work file left behind.
+      if (!method_is(h, "-lh0-") && !method_is(h, "-lh1-") && !method_is(h, "-lh5-") &&
+          !method_is(h, "-lh4-")) {
+        std::printf("EAs for '%s' not applied: unknown method '%.5s'\n", target.c_str(), h.method);
+        job.damaged = true;
+        continue;
+      }
       host::remove_file(EA_FILE_TMP);
       std::fseek(fp, long(next - int64_t(h.packed_size)), SEEK_SET);
       job.arc_fp = fp;

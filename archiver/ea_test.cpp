@@ -182,6 +182,49 @@ TEST(EaLayout, DamagedSystemListsAreRefused) {
   }
 }
 
+// Random lists, most of them damaged: a list is either refused or turned
+// into a system list that reads back to exactly the stored entries.
+TEST(EaLayout, RandomListsAreRefusedOrKeptExactly) {
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  int kept = 0;
+  for (int round = 0; round < 3000; round++) {
+    // A valid list of up to four entries, then a few bytes changed or cut.
+    std::vector<host::ExtAttr> eas;
+    for (unsigned i = 0, n = next() % 5; i < n; i++) {
+      host::ExtAttr ea;
+      ea.name.assign(1 + next() % 6, char('a' + next() % 26));
+      ea.value.assign(next() % 12, char(next() % 256));
+      ea.flags = uint8_t(next() % 2 ? 0x80 : 0);
+      eas.push_back(ea);
+    }
+    ea_bytes list = fealist_of(eas);
+    for (unsigned i = 0, n = next() % 3; i < n && !list.empty(); i++)
+      list[next() % list.size()] = uint8_t(next() % 256);
+    size_t length = list.size();
+    if (next() % 4 == 0) length = next() % (list.size() + 1);
+    ea_bytes fea2;
+    std::string why;
+    if (!fealist_to_fea2list(list.data(), length, fea2, why)) continue;
+    kept++;
+    std::vector<host::ExtAttr> back;
+    ASSERT_TRUE(fea2list_to_eas(fea2, back, why)) << "round " << round << ": " << why;
+    ea_bytes again = fealist_of(back);
+    ea_bytes want(list.begin(), list.begin() + long(length));
+    want[0] = uint8_t(length);
+    want[1] = uint8_t(length >> 8);
+    want[2] = want[3] = 0;
+    // The names' terminators are written as zeros whatever was stored.
+    for (size_t p = 4; p < want.size(); p += 5 + want[p + 1] + (want[p + 2] | (want[p + 3] << 8)))
+      want[p + 4 + want[p + 1]] = 0;
+    ASSERT_EQ(again, want) << "round " << round;
+  }
+  EXPECT_GT(kept, 300);
+}
+
 // Tests on real files with user extended attributes, in a directory of
 // their own that is the current directory (the work files live there).
 class EaFiles : public ::testing::Test {

@@ -17,6 +17,9 @@ struct KeyCase {
   int code;
 };
 
+// Names a case by its bytes, so a failing row is easy to find.
+void PrintTo(const KeyCase& k, std::ostream* os) { *os << testing::PrintToString(std::string(k.seq)); }
+
 class DecodeKey : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(DecodeKey, GivesPcCode) {

@@ -55,8 +55,8 @@ def title():
     return screen().splitlines()[0].strip() if screen() else ""
 
 
-def expect_title(text, what):
-    end = time.time() + 8
+def expect_title(text, what, timeout=8.0):
+    end = time.time() + timeout
     while time.time() < end:
         if title() == text:
             return
@@ -74,8 +74,13 @@ try:
     os.mkdir(home)
     status_file = os.path.join(tmp, "status")
 
-    cmd = ("cd %s && env -u DOS_DRIVES HOME=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
-           "echo $? > %s; sleep 60") % (home, home, DISCVIEW, cd, status_file)
+    # The disc's configuration names zq32 for ".lzh" archives: on PATH.
+    path = os.environ.get("PATH", "/usr/bin:/bin")
+    zq32 = os.environ.get("ZQ32")
+    if zq32:
+        path = os.path.dirname(os.path.abspath(zq32)) + ":" + path
+    cmd = ("cd %s && env -u DOS_DRIVES HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
+           "echo $? > %s; sleep 60") % (home, home, path, DISCVIEW, cd, status_file)
     tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", cmd)
 
     # The directory list of disc 1 (the disc directory became drive D:).
@@ -89,9 +94,9 @@ try:
     keys("x")
     expect_title("Sample Disc Directories", "after help")
 
-    # Keys of later screens do nothing harmful.
-    keys("F7", "F6", "c")
-    expect_title("Sample Disc Directories", "after F7, F6, C")
+    # F6 with no language loaded, C on a directory: nothing changes.
+    keys("F6", "c")
+    expect_title("Sample Disc Directories", "after F6, C")
 
     # Into docs; a text with accented letters in the viewer; back.
     keys("Enter")
@@ -154,6 +159,28 @@ try:
     wait_for("Press any key to continue...", "zip listing")
     keys("x")
     expect_title("Directory D:\\archives\\", "after the listing")
+
+    # Enter on the LZH archive: the configured program (zq32) unpacks it into
+    # the suggested directory of drive C: (the home directory); its contents
+    # are browsed, then removed again with Alt-R.
+    keys("Down", "Enter")
+    wait_for("D:\\archives\\sample.lzh", "uncompress dialogue")
+    wait_for("C:\\samples\\sample", "suggested destination")
+    keys("Enter")
+    expect_title("Unzipped Contents of sample.lzh", "uncompressed contents", timeout=15)
+    unpacked = os.path.join(home, "samples", "sample")
+    for name in ("welcome.txt", "accents.txt", "data.dat"):
+        if not os.path.exists(os.path.join(unpacked, name)):
+            fail("uncompress: %s not unpacked" % name)
+    wait_for("welcome.txt", "uncompressed contents")
+    keys("M-r")
+    wait_for("You're about to delete the directory:", "Alt-R")
+    keys("y")
+    wait_for("has been removed.", "Alt-R")
+    keys("x")
+    expect_title("Directory D:\\archives\\", "after the removal")
+    if os.path.exists(unpacked):
+        fail("Alt-R: %s still there" % unpacked)
     keys("Escape")
 
     # Long names through the tables.

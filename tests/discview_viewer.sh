@@ -7,7 +7,11 @@ command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 0; }
 
 work=$(mktemp -d)
 sock="discview-viewer-$$"
-cleanup() { tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$work"; }
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null || true
+  tmux -L "$sock-shell" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
 trap cleanup EXIT
 
 python3 - "$work/README.TXT" <<'EOF'
@@ -20,9 +24,9 @@ EOF
 screen() { tmux -L "$sock" capture-pane -p -t t; }
 keys() { tmux -L "$sock" send-keys -t t "$@"; }
 fail() { echo "FAIL: $1"; echo "--- screen ---"; screen; exit 1; }
-# Waits until the screen shows the text (up to 5 s).
+# Waits until the screen shows the text (up to 10 s: the sanitizer build is slow).
 expect() {
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.1
   done
@@ -57,7 +61,7 @@ expect "Jump to [P]ercent, [W]ord, [L]ine?"
 keys l
 expect "Line #:"
 keys 3 0 Enter
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   [ "$(screen | sed -n 10p)" = "Line 30 of the test file: the quick brown fox" ] && break
   sleep 0.1
 done
@@ -65,7 +69,93 @@ done
 
 # Alt-X leaves the program and restores the terminal.
 keys M-x
-for _ in $(seq 50); do [ -s "$work/status" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.1; done
 [ -s "$work/status" ] || fail "discview did not end"
 grep -q '^EXIT=0$' "$work/status" || fail "exit status $(cat "$work/status")"
+
+# The rest runs discview from a shell in the terminal, so what the terminal
+# shows after the program and the terminal's modes can be checked.
+tmux -L "$sock" kill-server 2>/dev/null || true
+sock="$sock-shell"  # a fresh server: the old one may still be going away
+mkdir "$work/set"
+cd "$work/set"
+printf 'first file\n' >ONE.TXT
+printf 'second file\n' >TWO.TXT
+printf 'third file\n' >THREE.TXT
+printf 'Accents: caf\202 na\213ve, box \311\315\273, arrows \020\021\n' >HIGH.DAT
+tmux -L "$sock" new-session -d -s t -x 80 -y 25 \
+  "cd $work/set && PS1='$ ' TERM=xterm-256color LANG=C.UTF-8 bash --norc --noprofile"
+run() { keys "$1; echo EXIT=\$?" Enter; }
+title() { screen | sed -n 1p | sed 's/^ *//; s/ *$//'; }
+# Waits for the shell to report the program's status and checks it.
+expect_exit() {
+  expect "EXIT="
+  screen | grep -q "^EXIT=$1\$" || fail "exit status, wanted $1"
+}
+sane_terminal() {
+  keys 'stty -a | tr " " "\n" | grep -cxE "icanon|echo|isig"' Enter
+  expect_line 3 || fail "terminal modes not restored"
+}
+# Waits until a line of the screen is exactly the text.
+expect_line() {
+  for _ in $(seq 100); do
+    screen | grep -qx -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# A pattern: every match in turn, Esc moves on, Alt-X skips the rest.
+run "$DISCVIEW '*.TXT'"
+expect "Viewfile: "
+first=$(title)
+keys Escape
+for _ in $(seq 100); do [ "$(title)" != "$first" ] && break; sleep 0.1; done
+second=$(title)
+case "$second" in "Viewfile: "*) ;; *) fail "Esc did not open the next match" ;; esac
+[ "$second" != "$first" ] || fail "Esc did not move on"
+keys M-x
+expect_exit 0
+screen | grep -q "Viewfile:" && fail "the display stayed after Alt-X"
+sane_terminal
+keys clear Enter
+
+# Bytes of 128 and more show as the PC's glyphs; 7 clears their top bit,
+# 8 brings them back.
+run "$DISCVIEW HIGH.DAT"
+expect "Accents: café naïve, box ╔═╗, arrows ►◄"
+keys 7
+expect "Accents: caf☻ na♂ve, box IM;, arrows ►◄"
+keys 8
+expect "Accents: café naïve, box ╔═╗, arrows ►◄"
+# The help screen, and back with any key.
+keys '?'
+expect "Alt-P       - Show the cursorbar's position in file."
+keys x
+expect "Viewfile: HIGH.DAT"
+# Too small a terminal gets a message; at 80x25 the screen comes back.
+tmux -L "$sock" resize-window -t t -x 60 -y 20
+expect "Please enlarge"
+tmux -L "$sock" resize-window -t t -x 80 -y 25
+expect "Viewfile: HIGH.DAT"
+expect "Accents: café"
+# Ctrl-C leaves like Alt-X.
+keys C-c
+expect_exit 0
+sane_terminal
+keys clear Enter
+
+# A match that is gone when its turn comes (a disc taken out) ends the
+# program; the message stays on the restored terminal.
+run "$DISCVIEW '*.TXT'"
+expect "Viewfile: "
+case "$(title)" in
+  *ONE.TXT) rm TWO.TXT THREE.TXT ;;
+  *) rm ONE.TXT TWO.TXT THREE.TXT ;;
+esac
+keys Escape
+expect "Cannot open \`"
+expect "': No such file or directory"
+expect_exit 255
+sane_terminal
 echo "viewer in tmux: ok"

@@ -15,13 +15,22 @@
 //   -l N   words found in 3..N blocks get a block list, more get a bitmap.
 //          Default: a list where it is no larger than a bitmap.
 //   -m N   shortest word indexed (default 1).
+//   -r     a Rock Ridge disc: files and directories listed in their
+//          directory's "00_trans.tbl" are recorded by their long names.
 //   -q     quiet: no summary.
+//
+// Binary files (a NUL byte in the first 4 KB), translation files (".trn"),
+// the "00_trans.tbl" tables, temporary indexes ("._qx") and the output
+// itself are left out.  Words that share a home slot and a 6-bit check
+// value share one entry holding the blocks of all of them (the reader could
+// not tell them apart); their searches scan a few more files.
 //
 // The summary line (stdout) counts the entries of each kind and the longest
 // probe chain, so tests can check that a database exercises what they need.
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +56,7 @@ struct Options {
   long list_max = -1;
   size_t min_len = 1;
   bool quiet = false;
+  bool rock_ridge = false;
   fs::path root, output;
 };
 
@@ -86,7 +96,7 @@ struct Entry {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: mklookup [-p slots] [-f files-per-block] [-l list-max] [-m min-len] [-q] "
+               "usage: mklookup [-p slots] [-f files-per-block] [-l list-max] [-m min-len] [-r] [-q] "
                "DISC_DIR OUTPUT\n");
   std::exit(2);
 }
@@ -134,30 +144,69 @@ void words_of(const fs::path& p, size_t min_len, std::set<std::string>& out) {
   flush();
 }
 
+// The long names of a directory's "00_trans.tbl" (kind F or D lines:
+// "K SHORTNAME<blanks to column 35><tab>long name"), by upper-cased short
+// name.
+std::map<std::string, std::string> long_names(const fs::path& dir) {
+  std::map<std::string, std::string> names;
+  std::error_code ec;
+  fs::path table;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (strcasecmp(e.path().filename().c_str(), "00_trans.tbl") == 0) table = e.path();
+  if (table.empty()) return names;
+  std::ifstream in(table, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 38 || (line[0] != 'F' && line[0] != 'D') || line[1] != ' ' || line[36] != '\t')
+      continue;
+    std::string short_name = line.substr(2, 34);
+    while (!short_name.empty() && static_cast<unsigned char>(short_name.back()) <= ' ') short_name.pop_back();
+    for (char& c : short_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    names.emplace(short_name, line.substr(37));
+  }
+  return names;
+}
+
+bool skipped_file(const std::string& name) {
+  auto ends_with = [&](const char* tail) {
+    size_t n = std::strlen(tail);
+    return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, tail) == 0;
+  };
+  return ends_with("._qx") || ends_with(".trn") || strcasecmp(name.c_str(), "00_trans.tbl") == 0;
+}
+
 // Walks the tree in sorted order: directories get numbers 1.., files are
-// listed in walk order.
-void walk(const fs::path& dir, int dir_no, const fs::path& skip, std::vector<Dir>& dirs,
-          std::vector<FileRec>& files, std::vector<fs::path>& paths) {
+// listed in walk order.  With rock_ridge, names come from the tables.
+void walk(const fs::path& dir, int dir_no, const fs::path& skip, bool rock_ridge,
+          std::vector<Dir>& dirs, std::vector<FileRec>& files, std::vector<fs::path>& paths) {
   std::vector<fs::directory_entry> entries;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e);
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  std::map<std::string, std::string> longs;
+  if (rock_ridge) longs = long_names(dir);
+  auto recorded = [&](const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto it = longs.find(key);
+    return it == longs.end() ? name : it->second;
+  };
   for (const auto& e : entries) {
     std::string name = e.path().filename().string();
     if (e.is_regular_file(ec) && !e.is_symlink(ec)) {
       if (fs::equivalent(e.path(), skip, ec)) continue;
-      if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, "._qx") == 0) continue;
-      if (!looks_like_text(e.path())) continue;
-      files.push_back({dir_no, name});
+      if (skipped_file(name) || !looks_like_text(e.path())) continue;
+      files.push_back({dir_no, recorded(name)});
       paths.push_back(e.path());
     }
   }
   for (const auto& e : entries) {
     if (e.is_directory(ec) && !e.is_symlink(ec)) {
       if (dirs.size() >= 32767) fail("too many directories");
-      dirs.push_back({dir_no, e.path().filename().string()});
-      walk(e.path(), static_cast<int>(dirs.size()) - 1, skip, dirs, files, paths);
+      dirs.push_back({dir_no, recorded(e.path().filename().string())});
+      walk(e.path(), static_cast<int>(dirs.size()) - 1, skip, rock_ridge, dirs, files, paths);
     }
   }
 }
@@ -244,6 +293,8 @@ int main(int argc, char** argv) {
       opt.min_len = static_cast<size_t>(value());
     } else if (a == "-q") {
       opt.quiet = true;
+    } else if (a == "-r") {
+      opt.rock_ridge = true;
     } else if (!a.empty() && a[0] == '-') {
       usage();
     } else {
@@ -260,7 +311,7 @@ int main(int argc, char** argv) {
   std::vector<Dir> dirs{{0, ""}};  // directory 0 is the root
   std::vector<FileRec> files;
   std::vector<fs::path> paths;
-  walk(opt.root, 0, opt.output, dirs, files, paths);
+  walk(opt.root, 0, opt.output, opt.rock_ridge, dirs, files, paths);
   if (files.empty()) fail("no text files below " + opt.root.string());
 
   // Words and the files that hold them.

@@ -286,24 +286,14 @@ TEST_F(ConfigFile, InAnotherDisc) {
 }
 
 // The swap dialogue runs on the plain console.
-class SwapDialogue : public ScratchDisc {
+class SwapDialogue : public ScratchDiscOnConsole {
  protected:
-  host::ScriptedConsole* con = nullptr;
-  std::unique_ptr<host::Console> old;
-
   void SetUp() override {
-    ScratchDisc::SetUp();
-    auto c = std::make_unique<host::ScriptedConsole>();
-    con = c.get();
-    old = host::set_console(std::move(c));
+    ScratchDiscOnConsole::SetUp();
     con->begin();
     map('E');
     config.cdrom_drive = 'E';
     snprintf(config.DISC_TITLE, sizeof config.DISC_TITLE, "Shareware");
-  }
-  void TearDown() override {
-    host::set_console(std::move(old));
-    ScratchDisc::TearDown();
   }
   bool screen_has(const std::string& text) const { return con->dump().find(text) != std::string::npos; }
 };

@@ -513,14 +513,9 @@ void scrollview_loadscrn() {
   auto* info = static_cast<SCRN_INFO*>(stack_pop(&indx_stck));
   --stck_lvl_count;
   if (!host::exists(info->fname)) {
-    std::string name = info->fname;
+    std::string message = "\nCan't reopen file " + std::string(info->fname) + "\n";
     delete info;
-    cls();
-    video_done();  // the message goes to the restored console
-    fprintf(stderr, "\n");
-    fprintf(stderr, "Can't reopen file %s\n", name.c_str());
-    exit_prog(-1);
-    return;
+    exit_with_message(message.c_str());
   }
   open_file(info->fname);
   multiline_cursor = info->multiline;

@@ -258,22 +258,13 @@ TEST_F(Kinds, FindFilesWalksThePattern) {
   EXPECT_STREQ(find_files("D:*.DOC"), "D:D.DOC");
 }
 
-class Destination : public ScratchDisc {
+class Destination : public ScratchDiscOnConsole {
  protected:
-  host::ScriptedConsole* con = nullptr;
-  std::unique_ptr<host::Console> old;
   void SetUp() override {
-    ScratchDisc::SetUp();
-    auto c = std::make_unique<host::ScriptedConsole>();
-    con = c.get();
-    old = host::set_console(std::move(c));
+    ScratchDiscOnConsole::SetUp();
     con->begin();
     mkdir("temp");
     map('D');
-  }
-  void TearDown() override {
-    host::set_console(std::move(old));
-    ScratchDisc::TearDown();
   }
 };
 

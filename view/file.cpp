@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host.h"
+#include "view.h"
 
 namespace {
 
@@ -37,13 +38,15 @@ unsigned char local_buf[BUF_SIZE];  // staging area for one read
 int char_mask = 0xFF;
 int64_t block_reads = 0;
 
+// A file that cannot be opened or read ends the program: the console is
+// restored first, so the message stays on the terminal.
 [[noreturn]] void fatal(const char* fmt, const char* a, const char* b = nullptr) {
+  char message[400];
   if (b != nullptr)
-    fprintf(stderr, fmt, a, b);
+    snprintf(message, sizeof message, fmt, a, b);
   else
-    fprintf(stderr, fmt, a);
-  fflush(stderr);
-  exit(-1);
+    snprintf(message, sizeof message, fmt, a);
+  exit_with_message(message);
 }
 
 void empty_window(int64_t at) {

@@ -11,26 +11,9 @@
 #include <vector>
 
 #include "host.h"
+#include "test_files.h"
 
 namespace {
-
-// A scratch directory for the fixtures of this binary.
-std::string scratch_dir() {
-  static std::string dir = [] {
-    std::string tmpl = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + std::string("/filetestXXXXXX");
-    char* d = mkdtemp(tmpl.data());
-    return std::string(d ? d : "/tmp");
-  }();
-  return dir;
-}
-
-std::string write_fixture(const std::string& name, const std::string& bytes) {
-  std::string path = scratch_dir() + "/" + name;
-  FILE* f = fopen(path.c_str(), "wb");
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  return path;
-}
 
 // Opens a fixture with the given bytes as the one open file, at offset 0,
 // with the 8-bit mask.

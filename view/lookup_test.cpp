@@ -376,6 +376,7 @@ TEST_F(LookupDisc, RockRidgeNamesAreTranslated) {
   fs::path longtree = dir / "long";
   write_file(longtree / "Long-Directory-Name" / "read.me.first.txt", "a cat\n");
   write_file(longtree / "plain.txt", "cat too\n");
+  write_file(longtree / "Long-Directory-Name" / "UNLISTED.TXT", "cat\n");
   std::string cmd = mklookup_path() + " -q " + longtree.string() + " " + db.string();
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   auto entry = [](char kind, const std::string& short_name, const std::string& long_name) {
@@ -386,12 +387,13 @@ TEST_F(LookupDisc, RockRidgeNamesAreTranslated) {
   write_file(disc / "00_trans.tbl", entry('D', "LONGDI~1", "Long-Directory-Name"));
   write_file(disc / "LONGDI~1" / "00_trans.tbl", entry('F', "READ_ME.TXT", "read.me.first.txt"));
   write_file(disc / "LONGDI~1" / "READ_ME.TXT", "a cat\n");
+  write_file(disc / "LONGDI~1" / "UNLISTED.TXT", "cat\n");  // not in the table
   write_file(disc / "plain.txt", "cat too\n");  // no table line: found by its own name
   config_reset();
   config.rockridge_disc = TRUE;
   std::vector<std::string> b = banners(run("cat", true));
   config_reset();
-  EXPECT_EQ(b, (std::vector<std::string>{"D:\\plain.txt", "D:\\LONGDI~1\\READ_ME.TXT"}));
+  EXPECT_EQ(b, (std::vector<std::string>{"D:\\plain.txt", "D:\\LONGDI~1\\UNLISTED.TXT", "D:\\LONGDI~1\\READ_ME.TXT"}));
 }
 
 TEST_F(LookupDisc, MissingDatabase) {

@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "config.h"
+#include "console.h"
 #include "host.h"
 #include "view.h"
 
@@ -57,4 +59,23 @@ class ScratchDisc : public ::testing::Test {
 
   // Maps the scratch directory (or a directory below it) as a drive.
   void map(char letter, const std::string& rel = "") { host::map_drive(letter, at(rel)); }
+};
+
+// The same with a scripted console in place of the terminal: keys come from
+// the test, the screen's cells can be read back.
+class ScratchDiscOnConsole : public ScratchDisc {
+ protected:
+  host::ScriptedConsole* con = nullptr;
+  std::unique_ptr<host::Console> old;
+
+  void SetUp() override {
+    ScratchDisc::SetUp();
+    auto c = std::make_unique<host::ScriptedConsole>();
+    con = c.get();
+    old = host::set_console(std::move(c));
+  }
+  void TearDown() override {
+    host::set_console(std::move(old));
+    ScratchDisc::TearDown();
+  }
 };

@@ -195,9 +195,26 @@ static void show_cursor_pos() {
            tr_fmt("Cursor at %d%%, %ld/%ld char, %ld/%ld word, %ld/%ld line"),
            static_cast<int>(percent), offset, size, word, words, lineno,
            nlines);
+  // A report wider than the row (the numbers of a file of gigabytes, or a
+  // longer translation) goes on in front of the prompt on row 25.
+  std::string first = report, rest;
+  if (first.size() > 80) {
+    size_t cut = first.rfind(", ", 79);
+    if (cut != std::string::npos && cut > 0) {
+      rest = first.substr(cut + 2);
+      first.erase(cut + 1);
+    } else {
+      cut = first.rfind(' ', 80);
+      if (cut == std::string::npos || cut == 0) cut = 80;
+      rest = first.substr(cut + (first[cut] == ' ' ? 1 : 0));
+      first.erase(cut);
+    }
+    rest += "  ";
+  }
+  rest += tr("Press any key to continue...");
   set_attrib(ATTR_BLUE);
-  pstring(24, 0, "%-80.80s", report);
-  pstring(25, 0, "%-80.80s", tr("Press any key to continue..."));
+  pstring(24, 0, "%-80.80s", first.c_str());
+  pstring(25, 0, "%-80.80s", rest.c_str());
   video_update();
 
   get_char();

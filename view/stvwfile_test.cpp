@@ -146,6 +146,47 @@ TEST_F(ViewerTest, SevenAndEightBitDisplay) {
   EXPECT_EQ(ch(3, 3), 0xE9);
 }
 
+// A file of a gigabyte (sparse: text at both ends, no disk space between)
+// opens at once and End is immediate: each costs a few block reads, and the
+// window never holds more than its six blocks.
+TEST_F(ViewerTest, GigabyteFileOpensAtOnceAndEndIsImmediate) {
+  const int64_t size = int64_t{1} << 30;
+  std::string head = numbered(40);
+  std::string tail;
+  for (int i = 1; i <= 40; ++i) tail += "tail " + std::to_string(i) + "\n";
+  std::string path = write("big.txt", head);
+  {
+    std::filesystem::resize_file(path, size - static_cast<int64_t>(tail.size()));
+    std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+  }
+  ASSERT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)), size);
+  struct Step {
+    int key;
+    const char* row2;
+    const char* row23;
+    std::pair<int, int> bar;
+  };
+  const Step steps[] = {
+      {0, "line 1", "line 22", {2, 2}},
+      {KEY_END, "tail 19", "tail 40", {23, 23}},
+      {KEY_UP, "tail 19", "tail 40", {22, 22}},
+      {KEY_HOME, "line 1", "line 22", {2, 2}},
+  };
+  std::vector<int> k;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.row2);
+    if (st.key) k.push_back(st.key);
+    view_until_dry(path, k);
+    EXPECT_EQ(row_trim(2), st.row2) << screen();
+    EXPECT_EQ(row_trim(23).substr(0, std::string(st.row23).size()), st.row23);
+    EXPECT_EQ(bar(), st.bar);
+    FileWindow w = get_file_window();
+    EXPECT_LE(w.reads, 12);
+    EXPECT_LE(w.end - w.start, WINDOW_SIZE);
+    close_file();
+  }
+}
+
 TEST_F(ViewerTest, SevenAndEightOnEmptyFile) {
   std::string path = write("empty.txt", "");
   view(path, {'7', '8', KEY_ESC});
@@ -187,6 +228,50 @@ INSTANTIATE_TEST_SUITE_P(
                    "Cursor at 88%, 24/27 char, 6/6 word, 3/3 line"},
         ReportCase{"EmptyFile", "", {}, "Cursor at 0%, 0/0 char, 0/0 word, 0/0 line"}),
     [](const ::testing::TestParamInfo<ReportCase>& i) { return i.param.name; });
+
+// A file that cannot be opened (gone since the directory search, or not
+// readable) ends the program with the text layer's message; the console is
+// restored first so the message stays on the terminal.
+TEST_F(ViewerTest, FileThatCannotBeOpenedEndsTheProgramOnTheRestoredConsole) {
+  std::string path = dir + "/gone.txt";
+  testing::internal::CaptureStderr();
+  try {
+    viewfile(path.data());
+    ADD_FAILURE() << "the viewer opened a missing file";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, -1);
+    EXPECT_TRUE(e.console_restored);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Cannot open `" + path + "': No such file or directory\n");
+  EXPECT_FALSE(con().active());
+  con().begin();  // for the fixture's own end
+}
+
+// A report wider than row 24 (the numbers of a big file, here in a longer
+// translation) is broken after a comma and goes on in front of the prompt
+// on row 25; nothing of it is cut off.
+TEST_F(ViewerTest, WideReportGoesOnOnTheNextRow) {
+  std::string trn = write("de.trn",
+                          "LANGUAGE \"German\" \"Deutsch\"\n"
+                          "\"Cursor at %d%%, %ld/%ld char, %ld/%ld word, %ld/%ld line\"\n"
+                          "\"Balken bei %d%%, Zeichen %ld von %ld, Wort %ld von %ld, Zeile %ld von %ld\"\n"
+                          "\"Press any key to continue...\"\n"
+                          "\"Weiter mit einer Taste...\"\n");
+  testing::internal::CaptureStdout();  // texts without a translation are named there
+  ASSERT_TRUE(select_language(trn.c_str()));
+  const int n = 100000;
+  std::string path = write("r.txt", numbered(n));
+  view_until_dry(path, {KEY_END, KEY_ALT_P});
+  testing::internal::GetCapturedStdout();
+  const long at = line_offset(n), size = line_offset(n + 1);
+  EXPECT_EQ(row_trim(24), "Balken bei 99%, Zeichen " + std::to_string(at) + " von " + std::to_string(size) +
+                              ", Wort 199999 von 200000,")
+      << screen();
+  EXPECT_EQ(row_trim(25), "Zeile 100000 von 100000  Weiter mit einer Taste...");
+  EXPECT_TRUE(attr_run(24, 0, 80, 0x1F));
+  EXPECT_TRUE(attr_run(25, 0, 80, 0x1F));
+}
 
 TEST_F(ViewerTest, ReportGoesAwayWithAnyKey) {
   std::string path = write("r.txt", numbered(30));

@@ -10,25 +10,9 @@
 #include <vector>
 
 #include "datadef.h"
+#include "test_files.h"
 
 namespace {
-
-std::string scratch_dir() {
-  static std::string dir = [] {
-    std::string tmpl = (getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + std::string("/utilstestXXXXXX");
-    char* d = mkdtemp(tmpl.data());
-    return std::string(d ? d : "/tmp");
-  }();
-  return dir;
-}
-
-std::string write_fixture(const std::string& name, const std::string& bytes) {
-  std::string path = scratch_dir() + "/" + name;
-  FILE* f = fopen(path.c_str(), "wb");
-  fwrite(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  return path;
-}
 
 // ------------------------------------------------------------ linked stack
 

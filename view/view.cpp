@@ -164,6 +164,13 @@ void exit_prog(int rtn_val) {
   std::exit(rtn_val);
 }
 
+void exit_with_message(const char* message) {
+  video_done();
+  fputs(message, stderr);
+  fflush(stderr);
+  exit_prog(-1);
+}
+
 void usage_check(int argc, char** argv) {
   if (argc != 2 || !argv[1]) return;
   const char* a = argv[1];

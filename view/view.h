@@ -11,6 +11,12 @@ int view_main(int argc, char** argv);
 // ends the process with rtn_val.
 [[noreturn]] void exit_prog(int rtn_val);
 
+// Ends the program on a failure inside the full-screen display (a file
+// that cannot be opened or read): restores the console, writes the message
+// to the error output, where it stays readable on the restored terminal,
+// and ends with status -1.
+[[noreturn]] void exit_with_message(const char* message);
+
 // Ends the program during start-up, before the full-screen console is open
 // (no video_done).  Used for missing drives, configuration and index files.
 [[noreturn]] void end_program(int status);

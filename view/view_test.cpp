@@ -35,21 +35,11 @@ struct Outcome {
   std::string out, err;
 };
 
-class Start : public ScratchDisc {
+class Start : public ScratchDiscOnConsole {
  protected:
-  host::ScriptedConsole* con = nullptr;
-  std::unique_ptr<host::Console> old;
-
-  void SetUp() override {
-    ScratchDisc::SetUp();
-    auto c = std::make_unique<host::ScriptedConsole>();
-    con = c.get();
-    old = host::set_console(std::move(c));
-  }
   void TearDown() override {
     language_off();
-    host::set_console(std::move(old));
-    ScratchDisc::TearDown();
+    ScratchDiscOnConsole::TearDown();
   }
 
   // Leaves English in force for the tests that follow.
@@ -292,12 +282,11 @@ TEST_F(Start, GivenDriveWithoutAnIndexStillStartsTheBrowser) {
   // index and ends the program.
   write("NOIDX/cdrom.cfg", "DISC_TITLE \"Empty\"\n");
   map('E', "NOIDX");
-  EXPECT_EXIT(
-      {
-        Args a({"e:"});
-        view_main(a.argc(), a.argv.data());
-      },
-      testing::ExitedWithCode(255), "E:.00_index.txt");
+  Outcome o = run({"e:"}, {});
+  EXPECT_TRUE(o.ended);
+  EXPECT_EQ(o.status, -1);
+  EXPECT_EQ(o.err, "Cannot open `E:\\00_index.txt': No such file or directory\n");
+  EXPECT_FALSE(con->active()) << "the message shows on the restored terminal";
 }
 
 TEST_F(Start, ExitProgRestoresTheConsole) {
