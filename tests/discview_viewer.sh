@@ -89,7 +89,10 @@ run() { keys "$1; echo EXIT=\$?" Enter; }
 title() { screen | sed -n 1p | sed 's/^ *//; s/ *$//'; }
 # Waits for the shell to report the program's status and checks it.
 expect_exit() {
-  expect "EXIT="
+  for _ in $(seq 100); do
+    screen | grep -qE '^EXIT=[0-9]+$' && break
+    sleep 0.1
+  done
   screen | grep -q "^EXIT=$1\$" || fail "exit status, wanted $1"
 }
 sane_terminal() {
