@@ -324,6 +324,10 @@ int create_archive(archive_job& job) {
 }
 
 int update_archive(archive_job& job) {
+  if (int err = check_writable(job.archive)) {
+    job.error = err;
+    return 1;
+  }
   std::string temp = host::temp_name("", "zq");
   std::printf("Creating temp file %s\n", temp.c_str());
   FILE* out = create_recorded(temp);
@@ -344,6 +348,7 @@ int update_archive(archive_job& job) {
     return 1;
   }
 
+  copy_mode(job.arc_fp, in);
   int failed = 0;
   std::string why;
   int64_t in_size = stream_size(in);
@@ -386,6 +391,16 @@ int update_archive(archive_job& job) {
     } else {
       if (job.verbose > 1) std::printf("Replace   %s\n", old.name.c_str());
       failed = add_item(job, *e, 0);
+      // A file that could not be stored (unreadable, say) leaves its old
+      // member in place rather than losing it.
+      if (!failed && !(e->flags & FT_STORED)) {
+        if (job.verbose > 1) std::printf("keep      %s\n", old.name.c_str());
+        std::fseek(in, old.hdr_pos, SEEK_SET);
+        if (!copy_span(job.arc_fp, in, old.span(), why)) {
+          failure = "Couldn't copy " + old.name + ": " + why;
+          failed = 1;
+        }
+      }
     }
     if (failed) break;
     if (std::fseek(in, long(next), SEEK_SET) != 0) {

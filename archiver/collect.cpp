@@ -9,6 +9,7 @@
 #include "filewalk.h"
 #include "header.h"
 #include "host.h"
+#include "rewrite.h"
 #include "zq32.h"
 
 namespace {
@@ -154,17 +155,40 @@ bool collect_files(archive_job& job) {
     if (!walked) stopped = true;
   }
 
-  // Several specifications may name the same file: it is stored once.
+  // Several specifications may name the same file: under one stored name it
+  // is stored once.
   {
-    std::vector<file_entry> unique;
-    unique.reserve(TABLE_ROOM);
+    struct key {
+      std::string name;
+      file_id id;
+    };
+    std::vector<key> keys;
+    keys.reserve(table.size());
+    for (const auto& e : table) {
+      std::string n = job.subdirs ? stored_path(e.name) : base_name(e.name);
+      for (auto& ch : n) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      keys.push_back(key{n, identify(e.name)});
+    }
     std::vector<size_t> order(table.size());
     for (size_t i = 0; i < order.size(); i++) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [](size_t a, size_t b) { return table[a].name < table[b].name; });
+    auto before = [&](size_t a, size_t b) {
+      const key& x = keys[a];
+      const key& y = keys[b];
+      if (x.name != y.name) return x.name < y.name;
+      if (x.id.dev != y.id.dev) return x.id.dev < y.id.dev;
+      return x.id.ino < y.id.ino;
+    };
+    std::stable_sort(order.begin(), order.end(), before);
     std::vector<bool> drop(table.size(), false);
-    for (size_t i = 1; i < order.size(); i++)
-      if (table[order[i]].name == table[order[i - 1]].name) drop[order[i]] = true;
+    for (size_t i = 1; i < order.size(); i++) {
+      const key& x = keys[order[i - 1]];
+      const key& y = keys[order[i]];
+      bool same = x.name == y.name &&
+                  (same_file(x.id, y.id) || table[order[i - 1]].name == table[order[i]].name);
+      if (same) drop[order[i]] = true;
+    }
+    std::vector<file_entry> unique;
+    unique.reserve(TABLE_ROOM);
     for (size_t i = 0; i < table.size(); i++)
       if (!drop[i]) unique.push_back(std::move(table[i]));
     table.swap(unique);

@@ -58,6 +58,11 @@ int cmd_delete(archive_job& job) {
     std::printf("Couldn't open %s: %s\n", job.archive.c_str(), error_text(err));
     return 1;
   }
+  if (int err = check_writable(job.archive)) {
+    std::fclose(in);
+    std::printf("Couldn't open %s: %s\n", job.archive.c_str(), error_text(err));
+    return 1;
+  }
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   // The temporary archive goes when the run is cut short, as with add.
@@ -66,8 +71,12 @@ int cmd_delete(archive_job& job) {
     registered = true;
     host::add_exit_routine(abort_cleanup);
   }
+  // The name is fixed, so whatever stands there is a leftover of a run cut
+  // short: it is removed, never written through (a link could lead to
+  // another file).
+  host::remove_file(temp);
   errno = 0;
-  FILE* out = create_recorded(temp, false);
+  FILE* out = create_recorded(temp);
   if (!out) {
     int err = errno ? errno : EIO;
     std::fclose(in);
@@ -75,6 +84,7 @@ int cmd_delete(archive_job& job) {
     return 1;
   }
   job.arc_fp = out;
+  copy_mode(out, in);
 
   std::string why;
   int64_t in_size = stream_size(in);

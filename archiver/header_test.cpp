@@ -35,6 +35,14 @@ struct Tmp {
   }
 };
 
+// Appends n bytes (resize and copy: GCC 12 at -O2 misjudges vector::insert
+// from a string's iterators as out of bounds).
+void append(Bytes& b, const void* p, size_t n) {
+  size_t at = b.size();
+  b.resize(at + n);
+  if (n) std::memcpy(b.data() + at, p, n);
+}
+
 // A base header as another program writes it; `extra` follows the CRC.
 Bytes base_header(const std::string& name, uint8_t level, const Bytes& extra, uint32_t packed,
                   const char* method = "-lh0-") {
@@ -48,10 +56,10 @@ Bytes base_header(const std::string& name, uint8_t level, const Bytes& extra, ui
   h[19] = 0x20;
   h[20] = level;
   h[21] = uint8_t(name.size());
-  h.insert(h.end(), name.begin(), name.end());
+  append(h, name.data(), name.size());
   h.push_back(0x34);
   h.push_back(0x12);
-  h.insert(h.end(), extra.begin(), extra.end());
+  append(h, extra.data(), extra.size());
   h[0] = uint8_t(h.size() - 2);
   h[1] = header_checksum(&h[2], h.size() - 2);
   return h;
@@ -60,7 +68,7 @@ Bytes base_header(const std::string& name, uint8_t level, const Bytes& extra, ui
 // An extended header block: type, data, size of the next block.
 Bytes block(uint8_t type, const std::string& data, uint16_t next) {
   Bytes b{type};
-  b.insert(b.end(), data.begin(), data.end());
+  append(b, data.data(), data.size());
   b.push_back(uint8_t(next));
   b.push_back(uint8_t(next >> 8));
   return b;
@@ -68,7 +76,7 @@ Bytes block(uint8_t type, const std::string& data, uint16_t next) {
 
 Bytes cat(std::initializer_list<Bytes> parts) {
   Bytes out;
-  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  for (auto& p : parts) append(out, p.data(), p.size());
   return out;
 }
 

@@ -19,9 +19,11 @@ std::vector<Case> corpus() {
   c.push_back({"text_1000", text_bytes(1000, 1)});
   c.push_back({"run_100000", repeated(100000, 'a')});
   c.push_back({"run_8448", repeated(8448, 0)});
+  c.push_back({"run_65536", repeated(65536, 7)});
+  c.push_back({"run_196608", repeated(196608, 7)});
   c.push_back({"text_8448", text_bytes(8448, 2)});
   c.push_back({"text_8449", text_bytes(8449, 3)});
-  for (size_t n : {8191, 8192, 8193, 16383, 16384, 16385, 16640, 24576})
+  for (size_t n : {8191, 8192, 8193, 16383, 16384, 16385, 16640, 24576, 65536, 131072})
     c.push_back({"text_sz", text_bytes(n, uint32_t(n))});
   c.push_back({"binary_300000", binary_bytes(300000, 4)});
   c.push_back({"text_400000", text_bytes(400000, 5)});

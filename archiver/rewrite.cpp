@@ -96,6 +96,20 @@ bool finish_file(FILE*& fp, std::string& why) {
   return ok;
 }
 
+void copy_mode(FILE* to, FILE* from) {
+  struct stat st, target;
+  if (fstat(fileno(from), &st) == 0 && fstat(fileno(to), &target) == 0 && S_ISREG(target.st_mode))
+    fchmod(fileno(to), st.st_mode & 07777);
+}
+
+int check_writable(const std::string& archive) {
+  int attr = host::get_attributes(archive);
+  if (attr < 0) return ENOENT;
+  if (attr & host::ATTR_READONLY) return EACCES;
+  std::string h = host::to_host_path(archive);
+  return access(h.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
 int64_t stream_size(FILE* fp) {
   struct stat st;
   if (fstat(fileno(fp), &st) != 0) return -1;
@@ -178,6 +192,7 @@ bool replace_archive(const std::string& temp, const std::string& archive, std::s
     std::fclose(in);
     return false;
   }
+  copy_mode(out, in);
   int64_t size = stream_size(in);
   bool ok = size >= 0 && copy_span(out, in, uint64_t(size), why);
   std::fclose(in);

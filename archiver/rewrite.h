@@ -42,6 +42,13 @@ bool copy_span(FILE* dest, FILE* src, uint64_t count, std::string& why);
 // afterwards.
 bool finish_file(FILE*& fp, std::string& why);
 
+// Gives the new archive the permissions of the one it replaces.
+void copy_mode(FILE* to, FILE* from);
+
+// 0 when the archive may be replaced, else an errno value: a read-only
+// archive (no write permission for its owner) is not rewritten.
+int check_writable(const std::string& archive);
+
 // Size of an open file, or -1.
 int64_t stream_size(FILE* fp);
 

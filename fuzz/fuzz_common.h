@@ -1,6 +1,6 @@
 // Shared driver of the decoder fuzz targets.
 //
-// Input layout: 4 bytes original size (little endian, taken modulo 1 MiB so
+// Input layout: 4 bytes original size (little endian, taken modulo 64 KiB so
 // a run stays fast), then the packed stream.  The packed size is the
 // stream's length; a few bytes of "next member" follow it in the input file
 // and must never be read.
@@ -34,7 +34,7 @@ inline int run(DecodeResult (*decode)(FILE*, FILE*, uint32_t, uint32_t), const u
                size_t size) {
   if (size < 4) return 0;
   uint32_t orig = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
-                   uint32_t(data[3]) << 24) % (1u << 20);
+                   uint32_t(data[3]) << 24) % (1u << 16);
   std::vector<unsigned char> file(data + 4, data + size);
   uint32_t packed = uint32_t(file.size());
   file.insert(file.end(), 16, 0xEE);

@@ -246,7 +246,11 @@ bool set_current_drive(char letter) {
   letter = upper(letter);
   if (!drive_exists(letter)) return false;
   char cur = current_drive();
-  if (cur != 0 && cur != letter) drive_dirs[cur] = current_dir(cur);
+  if (cur == letter) {  // already current: stay in its directory
+    chosen_drive = letter;
+    return true;
+  }
+  if (cur != 0) drive_dirs[cur] = current_dir(cur);
   std::string target = to_host_path(std::string(1, letter) + ":\\" + drive_dirs[letter]);
   if (chdir(target.c_str()) != 0) {
     drive_dirs[letter].clear();

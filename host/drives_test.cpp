@@ -167,6 +167,8 @@ TEST_F(DrivesTest, EveryDriveRemembersItsDirectory) {
 
   ASSERT_TRUE(set_current_dir(".."));  // the current drive: the working directory moves
   EXPECT_EQ(current_dos_dir(), "D:\\Games");
+  ASSERT_TRUE(set_current_drive('D'));  // already current: stays where it is
+  EXPECT_EQ(current_dos_dir(), "D:\\Games");
   ASSERT_TRUE(set_current_drive('C'));
   EXPECT_EQ(current_dos_dir(), "C:\\");
   EXPECT_EQ(current_dir('D'), "Games");

@@ -51,4 +51,22 @@ field=$(od -An -t d4 -j 8 -N 4 "$T/disc/LOOKUP.DB" | tr -d ' ')
 [ "$size" = "$field" ] || { echo "FAIL: header length $field, file $size"; fail=1; }
 check "quiet" 0 "$MK" -q "$T/disc" "$T/db2"
 [ -s "$T/out" ] && { echo "FAIL: -q printed"; fail=1; }
+
+# -r records the long names of the "00_trans.tbl" tables (kind F and D;
+# L lines are links), and never indexes the tables or translation files.
+mkdir -p "$T/rr/LONGDI~1"
+printf 'D LONGDI~1                          \tLong-Directory\n' >"$T/rr/00_trans.tbl"
+printf 'F READ_ME.TXT                       \tRead-Me-First.txt\nL OTHER.TXT                         \tLinked-Name.txt\n' \
+  >"$T/rr/LONGDI~1/00_trans.tbl"
+printf 'hello\n' >"$T/rr/LONGDI~1/READ_ME.TXT"
+printf 'hello\n' >"$T/rr/LONGDI~1/OTHER.TXT"
+printf 'LANGUAGE "German" "Deutsch"\n' >"$T/rr/de.trn"
+check "rock ridge" 0 "$MK" -r "$T/rr" "$T/rr.db"
+expect_out "rock ridge" "^2 files in 2 blocks, 1 directories, 1 words"
+for name in Long-Directory Read-Me-First.txt OTHER.TXT; do
+  grep -aq -- "$name" "$T/rr.db" || { echo "FAIL: -r: $name not recorded"; fail=1; }
+done
+for name in LONGDI Linked-Name READ_ME; do
+  grep -aq -- "$name" "$T/rr.db" && { echo "FAIL: -r: $name recorded"; fail=1; }
+done
 exit $fail

@@ -101,6 +101,25 @@ readers_agree(os.path.join(upd, "u.lzh"),
               {n: read(os.path.join(upd, n)) for n in ("a.txt", "b.txt", "c.txt", "d.txt")},
               "update")
 
+# A file that cannot be stored leaves its old member in place.
+a_txt = os.path.join(upd, "a.txt")
+a_data = read(a_txt)
+def unreadable():
+    os.chmod(a_txt, 0)
+    return not os.access(a_txt, os.R_OK)  # root reads it anyway
+def too_large():
+    os.truncate(a_txt, 2**32 + 1)  # sparse
+    return True
+for what, make, words in (("unreadable file", unreadable, "Could not open 'a.txt'"),
+                          ("file over 4 GiB", too_large, "a.txt not stored")):
+    if make():
+        rc, out, _ = zq(["a", "u.lzh", "a.txt", "/v"], upd)
+        c.check(rc == 0 and words in out, what + ": reported")
+        c.equal(members(read(os.path.join(upd, "u.lzh")))[0]["raw"], before[0]["raw"],
+                what + ": old member kept")
+    os.chmod(a_txt, 0o644)
+    write(a_txt, a_data)
+
 # Two old members of one name: the first is replaced, the second dropped.
 raw = read(os.path.join(upd, "u.lzh"))
 ms = members(raw)
@@ -147,6 +166,10 @@ rc, out, _ = zq(["a", "s.lzh", os.path.join(opt, "src") + "/*.c", "/s"], opt)
 names = sorted(m["name"] for m in members(read(os.path.join(opt, "s.lzh"))))
 want = sorted(os.path.join(opt, p).lstrip("/") for p in ("src/lib/x.c", "src/y.c"))
 c.equal(names, want, "/s: stored paths without the leading slash")
+env = dict(os.environ, DOS_DRIVES="D=" + os.path.join(opt, "src"))
+rc, out, _ = zq(["a", "s3.lzh", "D:\\*.c", "D:lib\\*.c", "/s"], opt, env=env)
+c.equal(sorted(m["name"] for m in members(read(os.path.join(opt, "s3.lzh")))),
+        ["lib/x.c", "y.c"], "/s: a drive letter is not stored; a file named twice is stored once")
 rc, out, _ = zq(["a", "s2.lzh", "src/*.c"], opt)
 c.equal(sorted(m["name"] for m in members(read(os.path.join(opt, "s2.lzh")))), ["y.c"],
         "without /s: the file-name part, no subdirectories")
@@ -251,6 +274,21 @@ c.check("An error occured. No files were erased\n" in out, "move after a failure
 c.check(os.path.exists(os.path.join(mv, "a.txt")), "move after a failure: file kept")
 c.equal(read(os.path.join(mv, "f.lzh")), bytes(img), "move after a failure: archive unchanged")
 c.equal(leftovers(mv), [], "move after a failure: no temporary file")
+
+# A private archive stays private; a read-only one is not rewritten.
+perm = fresh_dir(root, "perm")
+write(os.path.join(perm, "p.txt"), b"private\n")
+zq(["a", "p.lzh", "p.txt"], perm, check=0)
+os.chmod(os.path.join(perm, "p.lzh"), 0o600)
+write(os.path.join(perm, "q.txt"), b"more\n")
+zq(["a", "p.lzh", "q.txt"], perm, check=0)
+c.equal(stat.S_IMODE(os.stat(os.path.join(perm, "p.lzh")).st_mode), 0o600, "update keeps the mode")
+os.chmod(os.path.join(perm, "p.lzh"), 0o400)
+ro_image = read(os.path.join(perm, "p.lzh"))
+rc, out, err = zq(["a", "p.lzh", "p.txt"], perm)
+c.check(rc == 1 and "Permission denied" in err, "read-only archive: refused (%r)" % err)
+c.equal(read(os.path.join(perm, "p.lzh")), ro_image, "read-only archive: unchanged")
+c.equal(leftovers(perm), [], "read-only archive: no temporary file")
 
 # Nobody reading the output does not cut the run short.
 pipe_dir = fresh_dir(root, "pipe")

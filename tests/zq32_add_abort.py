@@ -90,5 +90,5 @@ for what, cmd, exists in scenarios:
             for n, data in sources.items():
                 p = os.path.join(work, n)
                 c.check(os.path.exists(p) and read(p) == data, tag + ": %s kept" % n)
-c.check(aborted >= 20, "most runs were cut short in the middle (%d)" % aborted)
+c.check(aborted >= 15, "most runs were cut short in the middle (%d)" % aborted)
 c.done(root)

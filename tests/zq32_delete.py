@@ -97,13 +97,26 @@ for what, image, limit, words in failures:
     c.equal(read(arc), image, what + ": archive unchanged")
     c.equal(leftovers(d), [], what + ": temporary file removed")
 
-# A full disk: the temporary file lands on /dev/full.
+# A link standing at the temporary name is not written through.
 write(arc, base)
-os.symlink("/dev/full", os.path.join(d, "$zq.lzh"))
+write(os.path.join(d, "victim"), b"keep me")
+os.symlink("victim", os.path.join(d, "$zq.lzh"))
 rc, out, _ = zq(["d", "t.lzh", "a.bak"], d)
-c.check(rc == 1 and "Couldn't" in out, "disk full: failure reported")
-c.equal(read(arc), base, "disk full: archive unchanged")
-c.equal(leftovers(d), [], "disk full: temporary file removed")
+c.equal(rc, 0, "link at the temporary name: delete done")
+c.equal(read(os.path.join(d, "victim")), b"keep me", "link at the temporary name: target kept")
+c.equal(leftovers(d), [], "link at the temporary name: nothing left")
+os.remove(os.path.join(d, "victim"))
+
+write(arc, base)
+os.chmod(arc, 0o640)
+zq(["d", "t.lzh", "a.bak"], d, check=0)
+c.equal(os.stat(arc).st_mode & 0o777, 0o640, "the archive keeps its mode")
+os.chmod(arc, 0o440)
+image = read(arc)
+rc, out, _ = zq(["d", "t.lzh", "b.txt"], d)
+c.check(rc == 1 and "Permission denied" in out, "read-only archive: refused")
+c.equal(read(arc), image, "read-only archive: unchanged")
+os.chmod(arc, 0o640)
 
 rc, out, _ = zq(["d", "missing.lzh", "*"], d)
 c.check(rc == 1 and "missing.lzh" in out, "missing archive: message and exit code 1")

@@ -132,6 +132,68 @@ class Zq32Case(unittest.TestCase):
 
 BANNER_TOP = "\xdb" + "\xdf" * 58 + "\xdb"
 BANNER_BOTTOM = "\xdb" + "\xdc" * 58 + "\xdb"
+BANNER_TEXT = [
+    " Zq2       (Compress files)",
+    None,  # the version line, checked on its own
+    " Usage:    ZQ <cmd> <archive> [file1 file2 ...] [options] ",
+    " Purpose:  Collect and compress files.                    ",
+    " Commands: A - Add files to archive.                      ",
+    "           M - Move files to archive (erases files).      ",
+    "           L - List files in archive.                     ",
+    "           X - Extract files from archive.                ",
+    "           T - Test - Extract files to NUL.               ",
+    "           D - Delete files from archive.                 ",
+    " Options (may appear anywhere on the command line):       ",
+    "          /v - verbose                       (L command)  ",
+    "          /a - maintain file attributes.     (A, M or X)  ",
+    "          /s - collect/extract subdirs.      (A, M or X)  ",
+    "          /o - no prompts.                   (L or X)     ",
+    "               (When used with X, /o will overwrite       ",
+    "               existing files without prompting)          ",
+    "          /i - ignore EAs.                   (A, M or X)  ",
+    " |        /e - save/rest empty dirs & dir EAs(A, M or X)  ",
+    "          /m - store modified files only     (A or M)     ",
+    "          /h - additional information.                    ",
+]
+
+HELP_PAGE1 = r"""Examples:
+
+1)  ZQ2 A PROGRAMS \usr\*.c D:\*.h /s
+
+    Collect all *.c files from \usr (and children of \usr), as well
+    as all of the *.h files from every directory on drive D:.
+
+2)  ZQ2 X PROG*
+
+    Extract all archives matching prog*.lzh into the current dir.
+    Any path information in the archives will be ignored.
+
+3) ZQ2 X PROG* e:\home *.c
+
+    As in 2, but extract files into E:\HOME (dir must exist). Only
+    extract files matching *.c.
+
+"""
+
+HELP_PAGE2 = r"""4) ZQ2 X PROG* e:\home *.c /s
+
+    As in 3, but path information WILL be kept. Directories will be
+    created off of e:\home as needed.
+
+5) ZQ2 X PROG* e:\home src\*.c /s
+
+   As in 4, but only files that were collected from a src\
+   subdirectory will be extracted.
+   ie:
+
+   In LZH file             Extracted to
+   -----------             -------------
+   read.c                  NOT extracted.
+   work\test.c             NOT extracted.
+   work\src\swell.c        e:\home\work\src\swell.c
+   buggy\work\src\turbo.c  e:\home\buggy\work\src\turbo.c
+
+"""
 
 
 class CommandLine(Zq32Case):
@@ -150,6 +212,34 @@ class CommandLine(Zq32Case):
         p = subprocess.run([ZQ32], capture_output=True, env=self.env)
         text = p.stdout.decode("utf-8")
         self.assertEqual(text.split("\n")[0], "\u2588" + "\u2580" * 58 + "\u2588")
+
+    def test_banner_text_line_by_line(self):
+        rc, out, _ = self.run_zq()
+        self.assertEqual(rc, 1)
+        self.assertFalse(out.endswith("\n"))  # the last line has no line end
+        lines = out.split("\n")
+        self.assertEqual(len(lines), 23)
+        for i, text in enumerate(BANNER_TEXT):
+            line = lines[i + 1]
+            self.assertEqual((line[0], line[-1], len(line)), ("\xdb", "\xdb", 60), line)
+            if text is not None:
+                self.assertEqual(line[1:-1], text.ljust(58), i + 1)
+        version = lines[2][1:-1]
+        self.assertTrue(version.startswith(" " * 33 + "Version 2.22 ("), version)
+        self.assertEqual(version.rstrip()[-1], ")")
+
+    def test_help_pages_exactly(self):
+        rc, out, err = self.run_zq("/?", stdin=b"\n\n\n")
+        self.assertEqual(rc, 0)
+        banner = self.run_zq()[1]
+        self.assertTrue(out.startswith(banner + HELP_PAGE1 + HELP_PAGE2), out)
+        page3 = out[len(banner + HELP_PAGE1 + HELP_PAGE2):]
+        self.assertIn("LZH", page3)
+        self.assertIn(".lzh", page3)
+        # "n" at the second question: the first page only.
+        rc, out, err = self.run_zq("-H", stdin=b"y\nn\n")
+        self.assertEqual((rc, out), (0, banner + HELP_PAGE1))
+        self.assertEqual(err, ("More  [Y/n]? " + WIPE) * 2)
 
     def test_help_pages_and_more_questions(self):
         for args in (["/?"], ["-h"], ["x", "arc", "/H"]):
@@ -287,6 +377,10 @@ class List(Zq32Case):
         self.assertEqual(len(members), 45)
         idx = lines.index(members[21])
         self.assertEqual(lines[idx - 2], "  Original Date      Name")
+        idx = lines.index(members[43])
+        self.assertEqual(lines[idx - 2:idx], ["  Original Date      Name",
+                                              "  -------- --------  " + "-" * 41])
+        self.assertEqual(lines[lines.index(members[20]) + 1], "  Original Date      Name")
         # /o: no question, one heading.
         rc, out, err = self.run_zq("l", "many", "/o")
         self.assertEqual(err, "")
@@ -298,6 +392,9 @@ class List(Zq32Case):
         self.assertTrue(out.endswith("        24           24 files.\n") or
                         out.endswith("         3           24 files.\n") or "24 files." in out, out)
         self.assertIn("Listing archive: ./more.lzh", out)
+        # f00..f20 of many.lzh (0+1+...+20 bytes) and the three of more.lzh.
+        self.assertTrue(out.endswith("       213           24 files.\n"), out)
+        self.assertEqual(err, "More  [Y/n]? " + WIPE)
 
 
 class Extract(Zq32Case):
@@ -310,7 +407,7 @@ class Extract(Zq32Case):
         return self.files_under(ref)
 
     def test_extract_matches_lhasa_byte_for_byte(self):
-        for fixture in ("lvl0.lzh", "lvl1.lzh", "stored1.lzh", "sfx.exe"):
+        for fixture in ("lvl0.lzh", "lvl1.lzh", "stored1.lzh", "sfx.exe", "dirs0.lzh"):
             with self.subTest(fixture=fixture):
                 arc = self.fixture(fixture)
                 ref = self.reference(os.path.join(FIXTURES, "lvl1.lzh" if fixture == "sfx.exe"
@@ -321,6 +418,34 @@ class Extract(Zq32Case):
                 self.assertEqual(rc, 0, out)
                 self.assertEqual(self.files_under(out_dir), ref)
                 self.assertNotIn("CRC Error", out)
+
+    def test_level0_directories_made_elsewhere(self):
+        self.fixture("dirs0.lzh")
+        p = "d0/with blanks/" + "p" * 40
+        rc, out, _ = self.run_zq("l", "dirs0")
+        self.assertEqual(rc, 0)
+        self.assertEqual(out, "Listing archive: ./dirs0.lzh\n"
+                              "  Original Date      Name\n"
+                              "  -------- --------  -----------------------------------------\n"
+                              "         0 101-02-03 *d0/\n"
+                              "         0 101-02-03  d0/empty.dat\n"
+                              "         0 101-02-03 *d0/with blanks/\n"
+                              "        11 101-02-03  d0/with blanks/a b.txt\n"
+                              "         0 101-02-03 *%s/\n"
+                              "      1892 101-02-03  %s/n.txt\n"
+                              "  --------          -----------------------------------------\n"
+                              "      1903           6 files.\n" % (p, p))
+        out_dir = os.path.join(self.dir, "o")
+        os.makedirs(out_dir)
+        rc, out, _ = self.run_zq("x", "../dirs0", "/s", "/o", "/e", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        self.assertEqual([l for l in visible(out).split("\n") if l.startswith("md ")],
+                         ["md d0", "md d0/with blanks", "md " + p])
+        self.assertEqual(self.files_under(out_dir),
+                         {"d0/empty.dat": b"", "d0/with blanks/a b.txt": b"blank name\n",
+                          p + "/n.txt": "".join("%d\n" % i for i in range(1, 501)).encode()})
+        mtime = os.stat(os.path.join(out_dir, "d0", "with blanks", "a b.txt")).st_mtime
+        self.assertEqual(time.gmtime(mtime)[:6], (2001, 2, 3, 4, 5, 6))
 
     def test_target_directory_paths_dates_and_lines(self):
         self.fixture("lvl0.lzh")
@@ -381,6 +506,16 @@ class Extract(Zq32Case):
         self.assertIn("Path 'sub/' does not exist. sub/nums.txt not restored.\n", out)
         self.assertIn("Create  [Y/n]? ", err)
         self.assertFalse(os.path.exists(os.path.join(work, "sub")))
+        # "y" (or Enter, the default) creates the directory and restores the member.
+        for answer in (b"y\n", b"\n"):
+            shutil.rmtree(os.path.join(work, "sub"), ignore_errors=True)
+            rc, out, err = self.run_zq("x", "../stored1", "sub/*", "/s", cwd=work, stdin=answer)
+            self.assertEqual(rc, 0, out)
+            self.assertIn("Path 'sub/' does not exist.       8893 101-02-03 sub/nums.txt\n",
+                          visible(out))
+            self.assertEqual(err, "Create  [Y/n]? " + WIPE)
+            self.assertEqual(self.read(work, "sub", "nums.txt"),
+                             "".join("%d\n" % i for i in range(1, 2001)).encode())
 
     def test_test_command_writes_nothing(self):
         self.fixture("lvl1.lzh")
@@ -513,6 +648,75 @@ class Extract(Zq32Case):
                     self.assertEqual(rc, 0, out)  # read to its end quietly
                 else:
                     self.assertEqual(rc, 1, out)
+
+    def test_claimed_size_beyond_the_packed_data(self):
+        # Members whose header claims nearly 4 GiB while their packed data
+        # runs out after a few kilobytes: each stops as damaged after at most
+        # 16 MiB of output, instead of being padded to the claimed size.
+        with open(os.path.join(FIXTURES, "lvl0.lzh"), "rb") as f:
+            arc = bytearray(f.read())
+        at = arc.find(b"-lh5-")
+        packed = struct.unpack("<I", arc[at + 5:at + 9])[0]
+        stream = bytes(arc[at + arc[at - 2] - 2 + 2:][:packed])
+        noise = bytes((i * 97 + 13) % 251 for i in range(3000))
+        huge = 0xFFFFFF00
+        # Malformed code tables end the program with "Bad table" instead.
+        cases = [
+            ("truncated", header0("nums.txt", stream, method=b"-lh5-", orig=huge, crc=0), ""),
+            ("noise_lh5", header0("nums.txt", noise, method=b"-lh5-", orig=huge, crc=0),
+             "\nBad table\n"),
+            ("noise_lh1", header0("nums.txt", noise, method=b"-lh1-", orig=huge, crc=0), ""),
+        ]
+        nums = "".join("%d\n" % i for i in range(1, 2001)).encode()
+        for name, member, bad_table in cases:
+            with self.subTest(name=name):
+                self.write(name + ".lzh", member + header0("after.txt", b"next") + b"\0")
+                out_dir = os.path.join(self.dir, "o_" + name)
+                os.makedirs(out_dir)
+                for cmd in ("x", "t"):
+                    started = time.monotonic()
+                    rc, out, err = self.run_zq(cmd, "../" + name, "/o", cwd=out_dir)
+                    self.assertLess(time.monotonic() - started, 30, cmd)
+                    self.assertEqual(rc, 1, out)
+                    self.assertEqual(err, bad_table)
+                    if bad_table:
+                        self.assertNotIn("after.txt", out)
+                        continue
+                    self.assertIn(" nums.txt\x07CRC Error\n", visible(out))
+                    self.assertIn(" after.txt\n", out)
+                size = os.path.getsize(os.path.join(out_dir, "nums.txt"))
+                self.assertLessEqual(size, 16 << 20)
+                if name == "truncated":
+                    self.assertEqual(self.read(out_dir, "nums.txt")[:len(nums)], nums)
+
+    def test_large_member_made_elsewhere(self):
+        # Larger than the first decoding pass (16 MiB), so the member is
+        # checked at 16 MiB and then written to its end.
+        rnd = __import__("random").Random(5)
+        block = bytes(rnd.randrange(256) for _ in range(4088))
+        data = b"".join(block + b"%08d" % i for i in range(5200))
+        self.write("src/big.bin", data)
+        subprocess.run(["jlha", "c1q", os.path.join(self.dir, "big.lzh"), "big.bin"],
+                       cwd=os.path.join(self.dir, "src"), check=True, capture_output=True)
+        out_dir = os.path.join(self.dir, "o")
+        os.makedirs(out_dir)
+        rc, out, _ = self.run_zq("x", "../big", "/o", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        self.assertNotIn("CRC Error", out)
+        self.assertTrue(self.read(out_dir, "big.bin") == data)
+        rc, out, _ = self.run_zq("t", "../big", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        self.assertTrue(visible(out).endswith("  21299200           1 files.\n"), out)
+
+    def test_write_failure_stops_the_archive(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        self.write("full.lzh", header0("full", b"x" * 5000) + header0("after.txt", b"y") + b"\0")
+        rc, out, err = self.run_zq("x", "full", "/dev", "/o")
+        self.assertEqual(rc, 1)
+        self.assertIn("Z:\\dev\\full not restored: No space left on device\n", out)
+        self.assertNotIn("after.txt", out)
+        self.assertEqual(err, "No space left on device\n")
 
     def test_attributes_with_a(self):
         arc = header0("ro.txt", b"read only", attr=0x21) + b"\0"

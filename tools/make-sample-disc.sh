@@ -400,5 +400,5 @@ cp sample-disc/docs/welcome.txt sample-disc/docs/accents.txt sample-disc/docs/da
 touch -d '1996-06-01 12:00:00' "$work"/*
 rm -f sample-disc/archives/sample.zip sample-disc/archives/sample.lzh
 (cd "$work" && zip -q -X "$top/sample-disc/archives/sample.zip" welcome.txt accents.txt data.dat)
-(cd "$work" && jlha a "$top/sample-disc/archives/sample.lzh" welcome.txt accents.txt data.dat >/dev/null)
+(cd "$work" && jlha a1 "$top/sample-disc/archives/sample.lzh" welcome.txt accents.txt data.dat >/dev/null)
 echo "sample discs written: sample-disc/ sample-disc2/"

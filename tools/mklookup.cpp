@@ -15,13 +15,22 @@
 //   -l N   words found in 3..N blocks get a block list, more get a bitmap.
 //          Default: a list where it is no larger than a bitmap.
 //   -m N   shortest word indexed (default 1).
+//   -r     a Rock Ridge disc: files and directories listed in their
+//          directory's "00_trans.tbl" are recorded by their long names.
 //   -q     quiet: no summary.
+//
+// Binary files (a NUL byte in the first 4 KB), translation files (".trn"),
+// the "00_trans.tbl" tables, temporary indexes ("._qx") and the output
+// itself are left out.  Words that share a home slot and a 6-bit check
+// value share one entry holding the blocks of all of them (the reader could
+// not tell them apart); their searches scan a few more files.
 //
 // The summary line (stdout) counts the entries of each kind and the longest
 // probe chain, so tests can check that a database exercises what they need.
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +56,7 @@ struct Options {
   long list_max = -1;
   size_t min_len = 1;
   bool quiet = false;
+  bool rock_ridge = false;
   fs::path root, output;
 };
 
@@ -64,9 +74,20 @@ struct Word {
   std::string text;
   std::vector<int> blocks;  // ascending
   lk_hash hv;
-  uint32_t entry = 0;
-  uint32_t kind = 0;
 };
+
+// One hash entry: the blocks of one word, or of several words that the
+// reader cannot tell apart (same check value on a shared probe path); the
+// search of any of them then scans the union and finds its own lines.
+struct Entry {
+  std::vector<int> blocks;
+  bool one_block;     // checked on the 16-bit value, else the 6-bit one
+  uint32_t rehash6;
+  uint32_t rehash16;
+  uint32_t slot;
+  int words = 1;
+};
+
 
 [[noreturn]] void fail(const std::string& msg) {
   std::fprintf(stderr, "mklookup: %s\n", msg.c_str());
@@ -75,7 +96,7 @@ struct Word {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: mklookup [-p slots] [-f files-per-block] [-l list-max] [-m min-len] [-q] "
+               "usage: mklookup [-p slots] [-f files-per-block] [-l list-max] [-m min-len] [-r] [-q] "
                "DISC_DIR OUTPUT\n");
   std::exit(2);
 }
@@ -123,30 +144,69 @@ void words_of(const fs::path& p, size_t min_len, std::set<std::string>& out) {
   flush();
 }
 
+// The long names of a directory's "00_trans.tbl" (kind F or D lines:
+// "K SHORTNAME<blanks to column 35><tab>long name"), by upper-cased short
+// name.
+std::map<std::string, std::string> long_names(const fs::path& dir) {
+  std::map<std::string, std::string> names;
+  std::error_code ec;
+  fs::path table;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (strcasecmp(e.path().filename().c_str(), "00_trans.tbl") == 0) table = e.path();
+  if (table.empty()) return names;
+  std::ifstream in(table, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() < 38 || (line[0] != 'F' && line[0] != 'D') || line[1] != ' ' || line[36] != '\t')
+      continue;
+    std::string short_name = line.substr(2, 34);
+    while (!short_name.empty() && static_cast<unsigned char>(short_name.back()) <= ' ') short_name.pop_back();
+    for (char& c : short_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    names.emplace(short_name, line.substr(37));
+  }
+  return names;
+}
+
+bool skipped_file(const std::string& name) {
+  auto ends_with = [&](const char* tail) {
+    size_t n = std::strlen(tail);
+    return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, tail) == 0;
+  };
+  return ends_with("._qx") || ends_with(".trn") || strcasecmp(name.c_str(), "00_trans.tbl") == 0;
+}
+
 // Walks the tree in sorted order: directories get numbers 1.., files are
-// listed in walk order.
-void walk(const fs::path& dir, int dir_no, const fs::path& skip, std::vector<Dir>& dirs,
-          std::vector<FileRec>& files, std::vector<fs::path>& paths) {
+// listed in walk order.  With rock_ridge, names come from the tables.
+void walk(const fs::path& dir, int dir_no, const fs::path& skip, bool rock_ridge,
+          std::vector<Dir>& dirs, std::vector<FileRec>& files, std::vector<fs::path>& paths) {
   std::vector<fs::directory_entry> entries;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e);
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+  std::map<std::string, std::string> longs;
+  if (rock_ridge) longs = long_names(dir);
+  auto recorded = [&](const std::string& name) {
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto it = longs.find(key);
+    return it == longs.end() ? name : it->second;
+  };
   for (const auto& e : entries) {
     std::string name = e.path().filename().string();
     if (e.is_regular_file(ec) && !e.is_symlink(ec)) {
       if (fs::equivalent(e.path(), skip, ec)) continue;
-      if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, "._qx") == 0) continue;
-      if (!looks_like_text(e.path())) continue;
-      files.push_back({dir_no, name});
+      if (skipped_file(name) || !looks_like_text(e.path())) continue;
+      files.push_back({dir_no, recorded(name)});
       paths.push_back(e.path());
     }
   }
   for (const auto& e : entries) {
     if (e.is_directory(ec) && !e.is_symlink(ec)) {
       if (dirs.size() >= 32767) fail("too many directories");
-      dirs.push_back({dir_no, e.path().filename().string()});
-      walk(e.path(), static_cast<int>(dirs.size()) - 1, skip, dirs, files, paths);
+      dirs.push_back({dir_no, recorded(e.path().filename().string())});
+      walk(e.path(), static_cast<int>(dirs.size()) - 1, skip, rock_ridge, dirs, files, paths);
     }
   }
 }
@@ -155,49 +215,56 @@ void put32(std::vector<unsigned char>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-bool check_matches(uint32_t entry, const lk_hash& hv) {
-  if ((entry >> 30) == LK_KIND_ONE) return ((entry >> 12) & 0xFFFFu) == hv.rehash16;
-  return ((entry >> 24) & 0x3Fu) == hv.rehash6;
+std::vector<int> merged(const std::vector<int>& a, const std::vector<int>& b) {
+  std::vector<int> out;
+  std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+  return out;
 }
 
-// Places the words in the order given.  Returns false when a word finds no
-// free slot, or when a word's probe path meets another word's entry whose
-// check value it shares before reaching its own (the reader would stop
-// there); `conflict` then names the pair (positions in `order`).
-bool place(const std::vector<Word>& words, const std::vector<size_t>& order, uint32_t prime,
-           std::vector<uint32_t>& table, std::vector<size_t>& owner, size_t& bad, size_t& blocker,
+// Places every word in a table of `prime` slots, probing as the reader
+// does.  One-block words go first: they carry a 16-bit check, so words
+// placed later seldom mistake them for their own.  A word whose probe meets
+// a look-alike entry of the 6-bit kind joins that entry.  False when a word
+// finds no free slot, or meets a look-alike it cannot join.
+bool place(const std::vector<Word>& words, uint32_t prime, std::vector<Entry>& entries,
            int& longest) {
-  table.assign(prime, 0);
-  owner.assign(prime, SIZE_MAX);
+  std::vector<int32_t> owner(prime, -1);
+  entries.clear();
   longest = 0;
-  for (size_t oi = 0; oi < order.size(); ++oi) {
-    const Word& w = words[order[oi]];
-    uint32_t h = w.hv.h % prime;
-    uint16_t i = 0;
-    int chain = 1;
-    bool placed = false;
-    for (uint32_t tries = 0; tries < prime; ++tries) {
-      if (table[h] == 0) {
-        table[h] = w.entry;
-        owner[h] = oi;
-        placed = true;
-        break;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Word& w : words) {
+      bool one = w.blocks.size() == 1;
+      if (one != (pass == 0)) continue;
+      uint32_t h = w.hv.h % prime;
+      uint16_t i = 0;
+      bool done = false;
+      for (uint32_t tries = 0; tries < prime && !done; ++tries) {
+        int32_t g = owner[h];
+        if (g < 0) {
+          owner[h] = static_cast<int32_t>(entries.size());
+          entries.push_back({w.blocks, one, w.hv.rehash6, w.hv.rehash16, h, 1});
+          longest = std::max(longest, static_cast<int>(tries) + 1);
+          done = true;
+          break;
+        }
+        Entry& e = entries[static_cast<size_t>(g)];
+        bool looks_alike = e.one_block ? e.rehash16 == w.hv.rehash16 : e.rehash6 == w.hv.rehash6;
+        if (looks_alike) {
+          if (!e.one_block && !one) {
+            e.blocks = merged(e.blocks, w.blocks);
+          } else if (!(e.one_block && one && e.blocks == w.blocks)) {
+            return false;
+          }
+          ++e.words;
+          longest = std::max(longest, static_cast<int>(tries) + 1);
+          done = true;
+          break;
+        }
+        h = static_cast<uint32_t>((static_cast<uint64_t>(h) + w.hv.rehash6 + i) % prime);
+        ++i;
       }
-      if (check_matches(table[h], w.hv)) {
-        bad = oi;
-        blocker = owner[h];
-        return false;
-      }
-      h = static_cast<uint32_t>((static_cast<uint64_t>(h) + w.hv.rehash6 + i) % prime);
-      ++i;
-      ++chain;
+      if (!done) return false;
     }
-    if (!placed) {
-      bad = oi;
-      blocker = SIZE_MAX;
-      return false;
-    }
-    longest = std::max(longest, chain);
   }
   return true;
 }
@@ -226,6 +293,8 @@ int main(int argc, char** argv) {
       opt.min_len = static_cast<size_t>(value());
     } else if (a == "-q") {
       opt.quiet = true;
+    } else if (a == "-r") {
+      opt.rock_ridge = true;
     } else if (!a.empty() && a[0] == '-') {
       usage();
     } else {
@@ -242,92 +311,121 @@ int main(int argc, char** argv) {
   std::vector<Dir> dirs{{0, ""}};  // directory 0 is the root
   std::vector<FileRec> files;
   std::vector<fs::path> paths;
-  walk(opt.root, 0, opt.output, dirs, files, paths);
+  walk(opt.root, 0, opt.output, opt.rock_ridge, dirs, files, paths);
   if (files.empty()) fail("no text files below " + opt.root.string());
 
-  // Blocks: consecutive runs of the file table.
-  long fpb = opt.files_per_block;
-  if (fpb <= 0) fpb = std::max<long>(1, (static_cast<long>(files.size()) + LK_MAX_BLOCKS - 1) / LK_MAX_BLOCKS);
-  long num_blocks = (static_cast<long>(files.size()) + fpb - 1) / fpb;
-  if (num_blocks > LK_MAX_BLOCKS) fail("more than 4096 blocks; use a larger -f");
-
-  // Words and the blocks that hold them.
-  std::map<std::string, std::vector<int>> index;
+  // Words and the files that hold them.
+  std::map<std::string, std::vector<int>> word_files;
   for (size_t f = 0; f < paths.size(); ++f) {
     std::set<std::string> ws;
     words_of(paths[f], opt.min_len, ws);
-    int block = static_cast<int>(static_cast<long>(f) / fpb);
-    for (const auto& w : ws) {
-      auto& v = index[w];
-      if (v.empty() || v.back() != block) v.push_back(block);
-    }
+    for (const auto& w : ws) word_files[w].push_back(static_cast<int>(f));
   }
-  if (index.empty()) fail("no words found");
+  if (word_files.empty()) fail("no words found");
 
-  long bytes_per_bitmap = (num_blocks + 7) / 8;
-  long list_max = opt.list_max;
-  if (list_max < 0) {
-    // A list of n blocks takes 3(n+1)/2 bytes: use it while no larger than a bitmap.
-    list_max = 2;
-    while (list_max + 1 <= LK_MAX_LIST_BLOCKS && (3 * (list_max + 2) + 1) / 2 <= bytes_per_bitmap) ++list_max;
-  }
-  list_max = std::min<long>(list_max, LK_MAX_LIST_BLOCKS);
-
-  // Layout: header, hash table, block table, file table, directory table,
-  // block lists, bitmaps, strings (records).
   std::vector<Word> words;
-  words.reserve(index.size());
-  for (auto& [text, blocks] : index) {
-    Word w;
-    w.text = text;
-    w.blocks = blocks;
-    w.hv = hash2(text.c_str());
-    words.push_back(std::move(w));
-  }
+  words.reserve(word_files.size());
+  for (auto& [text, fl] : word_files) words.push_back({text, {}, hash2(text.c_str())});
+
   long prime = opt.prime > 0 ? opt.prime : static_cast<long>(words.size()) * 4 + 7;
   prime = next_prime(prime);
-  if (prime <= static_cast<long>(words.size())) fail("-p must exceed the number of words (" + std::to_string(words.size()) + ")");
+  if (prime <= static_cast<long>(words.size()))
+    fail("-p must exceed the number of words (" + std::to_string(words.size()) + ")");
 
+  // Blocks: consecutive runs of the file table.  Without -f, blocks are
+  // made larger until the bitmaps and lists fit below 16 MiB.
+  long fpb = opt.files_per_block;
+  if (fpb <= 0) fpb = std::max<long>(1, (static_cast<long>(files.size()) + LK_MAX_BLOCKS - 1) / LK_MAX_BLOCKS);
+  long num_blocks = 0, bytes_per_bitmap = 0;
   std::vector<unsigned char> lists, bitmaps;
-  // Offsets are settled once the table size is known; build the payloads
-  // first with region-relative offsets.
-  std::vector<long> payload_off(words.size(), -1);
+  std::vector<Entry> entries;
+  std::vector<uint32_t> kinds;
+  std::vector<long> payload_off;
   int counts[4] = {0, 0, 0, 0};
-  for (size_t k = 0; k < words.size(); ++k) {
-    Word& w = words[k];
-    size_t n = w.blocks.size();
-    if (n == 1) {
-      w.kind = LK_KIND_ONE;
-    } else if (n == 2) {
-      w.kind = LK_KIND_TWO;
-    } else if (static_cast<long>(n) <= list_max) {
-      w.kind = LK_KIND_LIST;
-      payload_off[k] = static_cast<long>(lists.size());
-      std::vector<int> values{static_cast<int>(n)};
-      values.insert(values.end(), w.blocks.begin(), w.blocks.end());
-      size_t bytes = (3 * values.size() + 1) / 2;
-      size_t base = lists.size();
-      lists.resize(base + bytes, 0);
-      for (size_t v = 0; v < values.size(); ++v) {
-        size_t p = base + 3 * v / 2;
-        unsigned val = static_cast<unsigned>(values[v]) & 0xFFFu;
-        if (v % 2 == 0) {
-          lists[p] = static_cast<unsigned char>(val & 0xFF);
-          lists[p + 1] = static_cast<unsigned char>((lists[p + 1] & 0xF0) | (val >> 8));
-        } else {
-          lists[p] = static_cast<unsigned char>((lists[p] & 0x0F) | ((val & 0x0F) << 4));
-          lists[p + 1] = static_cast<unsigned char>(val >> 4);
+  int longest = 0;
+  const long payload_limit = (1L << 24) - LK_HEADER_SIZE;  // offsets have 24 bits
+  for (;;) {
+    num_blocks = (static_cast<long>(files.size()) + fpb - 1) / fpb;
+    if (num_blocks > LK_MAX_BLOCKS) fail("more than 4096 blocks; use a larger -f");
+    bytes_per_bitmap = (num_blocks + 7) / 8;
+    long list_max = opt.list_max;
+    if (list_max < 0) {
+      // A list of n blocks takes 3(n+1)/2 bytes: use it while no larger than a bitmap.
+      list_max = 2;
+      while (list_max + 1 <= LK_MAX_LIST_BLOCKS && (3 * (list_max + 2) + 1) / 2 <= bytes_per_bitmap) ++list_max;
+    }
+    list_max = std::min<long>(list_max, LK_MAX_LIST_BLOCKS);
+
+    size_t k = 0;
+    for (auto& [text, fl] : word_files) {
+      Word& w = words[k++];
+      w.blocks.clear();
+      for (int f : fl) {
+        int block = static_cast<int>(f / fpb);
+        if (w.blocks.empty() || w.blocks.back() != block) w.blocks.push_back(block);
+      }
+    }
+    for (int attempt = 0;; ++attempt) {
+      if (place(words, static_cast<uint32_t>(prime), entries, longest)) break;
+      if (opt.prime > 0 || attempt > 50) fail("cannot place every word in " + std::to_string(prime) + " slots");
+      prime = next_prime(prime + prime / 8 + 1);
+    }
+
+    lists.clear();
+    bitmaps.clear();
+    kinds.assign(entries.size(), 0);
+    payload_off.assign(entries.size(), -1);
+    std::fill(std::begin(counts), std::end(counts), 0);
+    // Entries with the same blocks share one list or bitmap.
+    std::map<std::vector<int>, long> shared_lists, shared_bitmaps;
+    for (size_t e = 0; e < entries.size(); ++e) {
+      const std::vector<int>& blocks = entries[e].blocks;
+      size_t n = blocks.size();
+      uint32_t kind;
+      if (entries[e].one_block) {
+        kind = LK_KIND_ONE;
+      } else if (n == 2) {
+        kind = LK_KIND_TWO;
+      } else if (static_cast<long>(n) <= list_max) {
+        kind = LK_KIND_LIST;
+        auto [it, fresh] = shared_lists.emplace(blocks, static_cast<long>(lists.size()));
+        payload_off[e] = it->second;
+        if (fresh) {
+          std::vector<int> values{static_cast<int>(n)};
+          values.insert(values.end(), blocks.begin(), blocks.end());
+          size_t base = lists.size();
+          lists.resize(base + (3 * values.size() + 1) / 2, 0);
+          for (size_t v = 0; v < values.size(); ++v) {
+            size_t p = base + 3 * v / 2;
+            unsigned val = static_cast<unsigned>(values[v]) & 0xFFFu;
+            if (v % 2 == 0) {
+              lists[p] = static_cast<unsigned char>(val & 0xFF);
+              lists[p + 1] = static_cast<unsigned char>((lists[p + 1] & 0xF0) | (val >> 8));
+            } else {
+              lists[p] = static_cast<unsigned char>((lists[p] & 0x0F) | ((val & 0x0F) << 4));
+              lists[p + 1] = static_cast<unsigned char>(val >> 4);
+            }
+          }
+        }
+      } else {
+        kind = LK_KIND_BITMAP;
+        auto [it, fresh] = shared_bitmaps.emplace(blocks, static_cast<long>(bitmaps.size()));
+        payload_off[e] = it->second;
+        if (fresh) {
+          size_t base = bitmaps.size();
+          bitmaps.resize(base + static_cast<size_t>(bytes_per_bitmap), 0);
+          for (int b : blocks) bitmaps[base + static_cast<size_t>(b / 8)] |= static_cast<unsigned char>(1u << (b % 8));
         }
       }
-    } else {
-      w.kind = LK_KIND_BITMAP;
-      payload_off[k] = static_cast<long>(bitmaps.size());
-      size_t base = bitmaps.size();
-      bitmaps.resize(base + static_cast<size_t>(bytes_per_bitmap), 0);
-      for (int b : w.blocks) bitmaps[base + static_cast<size_t>(b / 8)] |= static_cast<unsigned char>(1u << (b % 8));
+      kinds[e] = kind;
+      counts[kind]++;
     }
-    counts[w.kind]++;
+    if (static_cast<long>(lists.size() + bitmaps.size()) <= payload_limit) break;
+    if (opt.files_per_block > 0) fail("block lists and bitmaps pass 16 MiB; use a larger -f");
+    fpb *= 2;
   }
+  int shared_entries = 0;
+  for (const Entry& e : entries) shared_entries += e.words > 1;
 
   std::vector<unsigned char> strings;
   std::vector<uint32_t> dir_rel(dirs.size(), 0), file_rel(files.size(), 0);
@@ -343,59 +441,33 @@ int main(int argc, char** argv) {
   for (size_t d = 1; d < dirs.size(); ++d) dir_rel[d] = add_record(dirs[d].parent, dirs[d].name);
   for (size_t f = 0; f < files.size(); ++f) file_rel[f] = add_record(files[f].dir, files[f].name);
 
-  uint32_t prime_u = 0;
-  std::vector<uint32_t> table;
-  std::vector<size_t> owner;
-  int longest = 0;
-  long hash_off = LK_HEADER_SIZE;
-  long block_off = 0, file_off = 0, dir_off = 0, lists_off = 0, bitmaps_off = 0, strings_off = 0, total = 0;
-  for (int attempt = 0;; ++attempt) {
-    prime_u = static_cast<uint32_t>(prime);
-    block_off = hash_off + 4 * prime;
-    file_off = block_off + 4 * num_blocks;
-    dir_off = file_off + 4 * static_cast<long>(files.size());
-    lists_off = dir_off + 4 * static_cast<long>(dirs.size());
-    bitmaps_off = lists_off + static_cast<long>(lists.size());
-    strings_off = bitmaps_off + static_cast<long>(bitmaps.size());
-    total = strings_off + static_cast<long>(strings.size());
-    if (bitmaps_off + static_cast<long>(bitmaps.size()) > (1L << 24)) fail("block lists and bitmaps pass 16 MiB");
-    if (total > INT32_MAX) fail("database too large");
-    for (size_t k = 0; k < words.size(); ++k) {
-      Word& w = words[k];
-      uint32_t kind = w.kind;
-      if (kind == LK_KIND_ONE) {
-        w.entry = (1u << 30) | (w.hv.rehash16 << 12) | static_cast<uint32_t>(w.blocks[0]);
-      } else if (kind == LK_KIND_TWO) {
-        w.entry = (2u << 30) | (w.hv.rehash6 << 24) | (static_cast<uint32_t>(w.blocks[1]) << 12) |
-                  static_cast<uint32_t>(w.blocks[0]);
-      } else if (kind == LK_KIND_LIST) {
-        w.entry = (3u << 30) | (w.hv.rehash6 << 24) | static_cast<uint32_t>(lists_off + payload_off[k]);
-      } else {
-        w.entry = (w.hv.rehash6 << 24) | static_cast<uint32_t>(bitmaps_off + payload_off[k]);
-      }
+  // Layout: header, block lists, bitmaps (their offsets must stay below
+  // 16 MiB), hash table, block table, file table, directory table, strings.
+  uint32_t prime_u = static_cast<uint32_t>(prime);
+  long lists_off = LK_HEADER_SIZE;
+  long bitmaps_off = lists_off + static_cast<long>(lists.size());
+  long hash_off = bitmaps_off + static_cast<long>(bitmaps.size());
+  long block_off = hash_off + 4 * prime;
+  long file_off = block_off + 4 * num_blocks;
+  long dir_off = file_off + 4 * static_cast<long>(files.size());
+  long strings_off = dir_off + 4 * static_cast<long>(dirs.size());
+  long total = strings_off + static_cast<long>(strings.size());
+  if (total > INT32_MAX) fail("database too large");
+  std::vector<uint32_t> table(prime_u, 0);
+  for (size_t e = 0; e < entries.size(); ++e) {
+    const Entry& en = entries[e];
+    uint32_t entry;
+    if (kinds[e] == LK_KIND_ONE) {
+      entry = (1u << 30) | (en.rehash16 << 12) | static_cast<uint32_t>(en.blocks[0]);
+    } else if (kinds[e] == LK_KIND_TWO) {
+      entry = (2u << 30) | (en.rehash6 << 24) | (static_cast<uint32_t>(en.blocks[1]) << 12) |
+              static_cast<uint32_t>(en.blocks[0]);
+    } else if (kinds[e] == LK_KIND_LIST) {
+      entry = (3u << 30) | (en.rehash6 << 24) | static_cast<uint32_t>(lists_off + payload_off[e]);
+    } else {
+      entry = (en.rehash6 << 24) | static_cast<uint32_t>(bitmaps_off + payload_off[e]);
     }
-    // Words with a wide (6-bit) check go in first; a word whose path is
-    // blocked by a look-alike is moved ahead of it and the table rebuilt.
-    std::vector<size_t> order(words.size());
-    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-      return (words[a].kind != LK_KIND_ONE) > (words[b].kind != LK_KIND_ONE);
-    });
-    bool ok = false;
-    for (int round = 0; round < 200; ++round) {
-      size_t bad = 0, blocker = 0;
-      if (place(words, order, prime_u, table, owner, bad, blocker, longest)) {
-        ok = true;
-        break;
-      }
-      if (blocker == SIZE_MAX || blocker >= bad) break;
-      size_t moved = order[bad];
-      order.erase(order.begin() + static_cast<long>(bad));
-      order.insert(order.begin() + static_cast<long>(blocker), moved);
-    }
-    if (ok) break;
-    if (opt.prime > 0 || attempt > 50) fail("cannot place every word in " + std::to_string(prime) + " slots");
-    prime = next_prime(prime + prime / 8 + 1);
+    table[en.slot] = entry;
   }
 
   std::vector<unsigned char> out(static_cast<size_t>(total), 0);
@@ -441,9 +513,10 @@ int main(int argc, char** argv) {
   if (!opt.quiet) {
     std::printf(
         "%zu files in %ld blocks, %zu directories, %zu words (one-block %d, two-block %d, "
-        "list %d, bitmap %d), %ld slots, longest probe chain %d, %ld bytes\n",
+        "list %d, bitmap %d), %ld slots, longest probe chain %d, %d shared entries, %ld bytes\n",
         files.size(), num_blocks, dirs.size() - 1, words.size(), counts[LK_KIND_ONE],
-        counts[LK_KIND_TWO], counts[LK_KIND_LIST], counts[LK_KIND_BITMAP], prime, longest, total);
+        counts[LK_KIND_TWO], counts[LK_KIND_LIST], counts[LK_KIND_BITMAP], prime, longest,
+        shared_entries, total);
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,20 @@ TEST(Language, LanguageLinesLoadFailureAndToggle) {
   EXPECT_STREQ(tr("choice: "), "choix : ");
 }
 
+// A file named on the command line is loaded before any translation
+// directory is configured: its name is used as it is given.
+TEST(Language, FileLoadedBeforeTheDirectoryIsKnown) {
+  LangDir d;
+  d.write("de.trn", kGerman);
+  config.TRANS_DIR[0] = '\0';
+  EXPECT_EQ(select_language("de.trn"), FALSE);  // not in the current directory
+  ASSERT_EQ(select_language("L:\\LANG\\de.trn"), TRUE);
+  EXPECT_STREQ(tr("choice: "), "Auswahl: ");
+  // Without a directory there is no list beyond English.
+  EXPECT_EQ(lang_fname_lookup("German"), nullptr);
+  EXPECT_STREQ(lang_fname_lookup("English"), "");
+}
+
 TEST(Language, TranslatedTextFileNames) {
   LangDir d;
   d.write("de.trn", kGerman);
@@ -222,6 +237,38 @@ TEST(Language, ListSortedByFileNameEnglishFirst) {
   d.write("it.trn", "LANGUAGE \"Italian\" \"Italiano\"\n");
   check_filenames();
   EXPECT_EQ(lang_fname_lookup("Italian"), nullptr);
+}
+
+// The sample disc's translation files load and speak their languages.
+TEST(Language, SampleDiscTranslations) {
+  LangDir d;
+  const char* src = std::getenv("SOURCE_DIR");
+  ASSERT_NE(src, nullptr) << "SOURCE_DIR names the source tree (ctest sets it)";
+  fs::path lang = fs::path(src) / "sample-disc" / "lang";
+  host::map_drive('S', lang.string());
+  std::strcpy(config.TRANS_DIR, "S:");
+  ASSERT_STREQ(lang_fname_lookup("German"), "deutsch.trn");
+  ASSERT_STREQ(lang_fname_lookup("French"), "francais.trn");
+  struct Case {
+    const char* file;
+    const char* lang;
+    const char* english;
+    const char* translation;
+  } cases[] = {
+      {"deutsch.trn", "German", "Language changed.\n", "Sprache gewechselt.\n"},
+      {"deutsch.trn", "German", "00_index.txt", "00_index.ger"},
+      {"deutsch.trn", "German", "", ""},
+      {"francais.trn", "French", "choice: ", "choix : "},
+      {"francais.trn", "French", "Language changed.\n", "Langue chang\x82" "e.\n"},
+      {"francais.trn", "French", "dirs.txt", "dirs.fra"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(select_language(c.file), TRUE) << c.file;
+    EXPECT_STREQ(get_lang_type(), c.lang);
+    const char* got = nullptr;
+    EXPECT_EQ(tr_out(c.english, &got), "") << c.english;
+    EXPECT_STREQ(got, c.translation) << c.english;
+  }
 }
 
 class LanguageMenu : public ScreenTest {

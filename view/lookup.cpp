@@ -45,13 +45,20 @@ void end_program(int status) { exit_prog(status); }
 
 bool rockridge_disc() { return config.rockridge_disc != FALSE; }
 
-// The short-name path of a long-name path on a Rock Ridge disc.  When a
-// component has no translation the path stays as the database gives it,
-// drive included, so the file is still looked for on the disc.
+// The short-name path of a long-name path on a Rock Ridge disc.  A file
+// that its directory's table does not list (an index file, say) keeps its
+// name inside the translated directory; when the directories cannot be
+// translated either, the path stays as the database gives it.
 std::string real_filename(const std::string& drive, const std::string& rest) {
   const char* r = get_real_filename(drive.c_str(), rest.c_str());
-  if (r == rest.c_str()) return drive + rest;
-  return r;
+  if (r != rest.c_str()) return r;
+  size_t cut = rest.find_last_of("\\/");
+  if (cut != std::string::npos && cut > 0) {
+    std::string dir = rest.substr(0, cut);
+    const char* d = get_real_filename(drive.c_str(), dir.c_str());
+    if (d != dir.c_str()) return std::string(d) + rest.substr(cut);
+  }
+  return drive + rest;
 }
 
 // The database header: twenty little-endian 32-bit fields.

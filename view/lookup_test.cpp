@@ -289,6 +289,37 @@ TEST_F(LookupKinds, ResumedRunsContinueAfterTheLastFile) {
   }
 }
 
+// Two words that share their home slot and their 6-bit check value cannot
+// be told apart by the reader: the builder gives them one entry for the
+// blocks of both, and each still finds exactly its own lines.
+TEST_F(LookupDisc, LookAlikeWordsShareAnEntry) {
+  std::string x, y;
+  std::map<std::pair<uint32_t, uint32_t>, std::string> seen;
+  for (int i = 0; i < 100000 && y.empty(); ++i) {
+    char w[16];
+    std::snprintf(w, sizeof w, "w%05d", i);  // none holds another
+    lk_hash v = hash2(w);
+    auto key = std::make_pair(v.h % 11, v.rehash6);
+    auto it = seen.find(key);
+    if (it != seen.end()) {
+      x = it->second;
+      y = w;
+    }
+    seen.emplace(key, w);
+  }
+  ASSERT_FALSE(y.empty());
+  write_file(disc / "F1.TXT", x + "\n");
+  write_file(disc / "F2.TXT", x + "\n");
+  write_file(disc / "F3.TXT", y + "\n");
+  write_file(disc / "F4.TXT", y + "\n");
+  build("-f 1 -p 11");
+  // One entry for the four blocks of both.
+  EXPECT_NE(summary.find("two-block 0, list 0, bitmap 1)"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("1 shared entries"), std::string::npos) << summary;
+  EXPECT_EQ(banners(run(x, true)), (std::vector<std::string>{"D:\\F1.TXT", "D:\\F2.TXT"}));
+  EXPECT_EQ(banners(run(y, true)), (std::vector<std::string>{"D:\\F3.TXT", "D:\\F4.TXT"}));
+}
+
 int poll_calls = 0;
 int poll_stop_at = 0;
 std::vector<std::pair<int, long>> poll_args;
@@ -345,6 +376,7 @@ TEST_F(LookupDisc, RockRidgeNamesAreTranslated) {
   fs::path longtree = dir / "long";
   write_file(longtree / "Long-Directory-Name" / "read.me.first.txt", "a cat\n");
   write_file(longtree / "plain.txt", "cat too\n");
+  write_file(longtree / "Long-Directory-Name" / "UNLISTED.TXT", "cat\n");
   std::string cmd = mklookup_path() + " -q " + longtree.string() + " " + db.string();
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   auto entry = [](char kind, const std::string& short_name, const std::string& long_name) {
@@ -355,12 +387,13 @@ TEST_F(LookupDisc, RockRidgeNamesAreTranslated) {
   write_file(disc / "00_trans.tbl", entry('D', "LONGDI~1", "Long-Directory-Name"));
   write_file(disc / "LONGDI~1" / "00_trans.tbl", entry('F', "READ_ME.TXT", "read.me.first.txt"));
   write_file(disc / "LONGDI~1" / "READ_ME.TXT", "a cat\n");
+  write_file(disc / "LONGDI~1" / "UNLISTED.TXT", "cat\n");  // not in the table
   write_file(disc / "plain.txt", "cat too\n");  // no table line: found by its own name
   config_reset();
   config.rockridge_disc = TRUE;
   std::vector<std::string> b = banners(run("cat", true));
   config_reset();
-  EXPECT_EQ(b, (std::vector<std::string>{"D:\\plain.txt", "D:\\LONGDI~1\\READ_ME.TXT"}));
+  EXPECT_EQ(b, (std::vector<std::string>{"D:\\plain.txt", "D:\\LONGDI~1\\UNLISTED.TXT", "D:\\LONGDI~1\\READ_ME.TXT"}));
 }
 
 TEST_F(LookupDisc, MissingDatabase) {

@@ -20,6 +20,8 @@
 #include "kb.h"
 #include "language.h"
 #include "rockridg.h"
+#include "stlookup.h"
+#include "stunzip.h"
 #include "stvwfile.h"
 #include "utils.h"
 #include "video.h"
@@ -60,11 +62,9 @@ constexpr unsigned short ATTR_BAR_TEXT = 0x1F00;
 constexpr int LEGEND_COL = 66;
 
 // Screens and dialogues of other modules reached from the index screens.
-// Until they are linked these keys do nothing; each is wired in with one
-// call: word_lookup(), copyfile(path), unzip(path).
-void word_lookup_screen() {}
-void copy_dialogue(char* path) { (void)path; }
-void uncompress_dialogue(char* path) { (void)path; }
+void word_lookup_screen() { word_lookup(); }
+void copy_dialogue(char* path) { copyfile(path); }
+void uncompress_dialogue(char* path) { unzip(path); }
 
 bool ends_with_ci(const char* s, const char* tail) {
   size_t n = strlen(s), t = strlen(tail);
@@ -97,28 +97,42 @@ void discard_waiting_keys() {
   while (host::con_kbhit()) host::con_getch();
 }
 
-// Runs a disc program in its own directory (f_EXE).
+// Runs a disc program in its own directory (f_EXE).  The process has one
+// working directory, so the program's drive is current while it runs; the
+// drive and directory current before come back afterwards, and the
+// program's drive keeps the program's directory as its current one.
 void run_program(char* filename) {
   video_done();
-  std::string prev = host::current_dos_dir();
+  char prev_drive = host::current_drive();
+  std::string prev_place = host::current_dos_dir();
   std::string dir = directory_of(filename);
   bool changed = !dir.empty() && host::set_current_dir(dir);
+  if (changed && dir.size() >= 2 && dir[1] == ':') {
+    char drive = static_cast<char>(toupper(static_cast<unsigned char>(dir[0])));
+    if (drive != prev_drive) host::set_current_drive(drive);
+  }
 
   std::string cmd = quoted_host_path(filename);
   time_t start = time(nullptr);
   if (!cmd.empty()) host::run_command(cmd);
   time_t stop = time(nullptr);
-  if (difftime(stop, start) < 2.0) {
+  bool at_once = difftime(stop, start) < 2.0;
+  if (at_once) {
     if (winexe_check(filename)) {
       printf(tr_fmt("File %s is a windows program.\n"), filename);
       fputs(tr("Please run this program through File Manager in Windows.\n"), stdout);
       fflush(stdout);
     }
     sleep(3);
-    discard_waiting_keys();
   }
-  if (changed) host::set_current_dir(prev);
+  if (changed) {
+    if (prev_drive != 0 && host::current_drive() != prev_drive) host::set_current_drive(prev_drive);
+    host::set_current_dir(prev_place);
+  }
   video_init();
+  // Keys typed meanwhile reach the program only once the console reads
+  // them key by key again.
+  if (at_once) discard_waiting_keys();
 }
 
 // Opens a file with the program configured for its name (f_PROG).
@@ -227,15 +241,17 @@ void view_index(char* path_name, char* title) {
 void view_global_index() {
   char drive = config.cdrom_drive;
   bool found = false;
+  // A name cut to fit the buffer would be another file's.
+  auto try_name = [&](const char* name) {
+    int n = snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, name);
+    return n >= 0 && static_cast<size_t>(n) < sizeof g_indx_fname && find_file(g_indx_fname);
+  };
   if (config.GLB_INDX[0] != '\0') {
-    snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, tr(config.GLB_INDX));
-    found = find_file(g_indx_fname);
+    found = try_name(tr(config.GLB_INDX));
   } else {
     for (const char* name : {tr(global_index_new), global_index_new, tr(global_index_old),
-                             global_index_old}) {
-      snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, name);
-      if ((found = find_file(g_indx_fname))) break;
-    }
+                             global_index_old})
+      if ((found = try_name(name))) break;
   }
   if (!found) return;
 
@@ -310,6 +326,8 @@ int check_key(char* dir) {
       snprintf(base + 2, sizeof base - 2, "%s", hdr);
     }
   } else {
+    // A cut base directory would resolve names in another directory.
+    if (strlen(dir) >= sizeof base) names_nothing = true;
     snprintf(base, sizeof base, "%s", dir);
   }
 
@@ -473,12 +491,14 @@ void swap_index_stack() {
     if (find_file(target.c_str()) && target.size() < SCRN_FNAME_LEN) {
       // The same entry in the new file: its name, below the same header.
       bool global = old == g_indx_fname;
-      char name[NAME_BUF];
+      char name[NAME_BUF] = "";
       std::string hdr;
-      open_file(old.c_str());
-      get_nextword(*saved_offset, name);
-      if (global) hdr = back_search_dirname(*saved_offset);
-      close_file();
+      if (find_file(old.c_str())) {
+        open_file(old.c_str());
+        get_nextword(*saved_offset, name);
+        if (global) hdr = back_search_dirname(*saved_offset);
+        close_file();
+      }
 
       long found_at = 0;
       open_file(target.c_str());
@@ -513,9 +533,12 @@ void init_scrn(const char* title, int flindx_qx) {
   set_attrib(ATTR_TITLE);
   pstring(1, 0, "%80s", "");
   int len = static_cast<int>(strlen(title));
-  int col = 40 - len / 2;
-  if (col < 0) col = 0;
-  pstring(1, col, "%s", title);
+  if (len > 80) {
+    // Too long for the row: its end, which names the file or directory.
+    pstring(1, 0, "...%s", title + len - 77);
+  } else {
+    pstring(1, 40 - len / 2, "%s", title);
+  }
 
   draw_cmmnd_bar();
 

@@ -24,6 +24,7 @@
 #include "file.h"
 #include "host.h"
 #include "kb.h"
+#include "language.h"
 #include "video.h"
 #include "view.h"
 
@@ -67,7 +68,7 @@ class HookConsole : public host::ScriptedConsole {
   int stash_ = -1;
 };
 
-class BrowserTest : public ::testing::Test {
+class IndexBrowser : public ::testing::Test {
  protected:
   HookConsole* con = nullptr;
   std::unique_ptr<host::Console> old;
@@ -196,7 +197,7 @@ bool contains(const std::string& hay, const std::string& needle) {
 
 // --------------------------------------------------------- names and paths
 
-TEST_F(BrowserTest, NameIsTheFirstWordOfTheHeadLine) {
+TEST_F(IndexBrowser, NameIsTheFirstWordOfTheHeadLine) {
   struct Case {
     std::string line;
     std::string name;
@@ -235,7 +236,7 @@ TEST_F(BrowserTest, NameIsTheFirstWordOfTheHeadLine) {
   EXPECT_STREQ(buf, "");
 }
 
-TEST_F(BrowserTest, FullPathOfTheThreeNameForms) {
+TEST_F(IndexBrowser, FullPathOfTheThreeNameForms) {
   struct Case {
     const char* dir;
     const char* name;
@@ -274,7 +275,7 @@ TEST_F(BrowserTest, FullPathOfTheThreeNameForms) {
   EXPECT_STREQ(construct_path(dir, name), "");
 }
 
-TEST_F(BrowserTest, HeaderDirectoryOfAGlobalIndexEntry) {
+TEST_F(IndexBrowser, HeaderDirectoryOfAGlobalIndexEntry) {
   // The entry is the line beginning with ENTRY.
   struct Case {
     std::string text;
@@ -309,10 +310,10 @@ TEST_F(BrowserTest, HeaderDirectoryOfAGlobalIndexEntry) {
 
 // ------------------------------------------------------ walking the disc
 
-class WalkTest : public BrowserTest {
+class IndexWalk : public IndexBrowser {
  protected:
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     write("dirs.txt",
           "UTIL          tools\n"
           "GAMES\\        games\n"
@@ -341,7 +342,7 @@ class WalkTest : public BrowserTest {
   }
 };
 
-TEST_F(WalkTest, InAndOutWithTheBarBackOnTheSameEntry) {
+TEST_F(IndexWalk, InAndOutWithTheBarBackOnTheSameEntry) {
   std::string t1, t2, t3, t4, t5, t6;
   std::vector<int> b1, b3, b5, b6;
   keys({KEY_DOWN, KEY_ENTER, HOOK, KEY_ENTER, HOOK, KEY_ESC, HOOK, KEY_DOWN, KEY_ENTER, HOOK,
@@ -368,7 +369,7 @@ TEST_F(WalkTest, InAndOutWithTheBarBackOnTheSameEntry) {
   EXPECT_EQ(b6, (std::vector<int>{3, 4}));
 }
 
-TEST_F(WalkTest, RootedNameLeadsToAnotherDirectory) {
+TEST_F(IndexWalk, RootedNameLeadsToAnotherDirectory) {
   std::string t;
   std::vector<int> b;
   keys({KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_DOWN, KEY_ENTER, HOOK, KEY_ESC, KEY_ESC, KEY_ESC});
@@ -378,7 +379,7 @@ TEST_F(WalkTest, RootedNameLeadsToAnotherDirectory) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(WalkTest, EntriesThatNameNothingChangeNothing) {
+TEST_F(IndexWalk, EntriesThatNameNothingChangeNothing) {
   // Rows of the entries in dirs.txt, counted in Down presses from the top.
   struct Case {
     int downs;
@@ -392,7 +393,7 @@ TEST_F(WalkTest, EntriesThatNameNothingChangeNothing) {
     for (int key : std::initializer_list<int>{KEY_ENTER, int('\n'), int('C'), int('c'), int('V'), int('v'), HOOK, KEY_ESC})
       k.push_back(key);
     keys(k);
-    std::string before_title, title;
+    std::string title;
     std::vector<int> bar;
     std::string screen;
     hook([&] {
@@ -408,7 +409,7 @@ TEST_F(WalkTest, EntriesThatNameNothingChangeNothing) {
   }
 }
 
-TEST_F(WalkTest, EmptyIndexFile) {
+TEST_F(IndexWalk, EmptyIndexFile) {
   std::string title;
   std::vector<int> bar;
   keys({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER, KEY_ENTER, 'C', 'V', ' ', HOOK, KEY_ESC, KEY_ESC});
@@ -418,7 +419,7 @@ TEST_F(WalkTest, EmptyIndexFile) {
   EXPECT_TRUE(contains(title, "Directory D:\\EMPTYIDX\\")) << title;
 }
 
-TEST_F(WalkTest, AltXAndCtrlCEndTheProgramFromAnyDepth) {
+TEST_F(IndexWalk, AltXAndCtrlCEndTheProgramFromAnyDepth) {
   struct Case {
     std::vector<int> keys;
     const char* where;
@@ -444,7 +445,7 @@ TEST_F(WalkTest, AltXAndCtrlCEndTheProgramFromAnyDepth) {
   }
 }
 
-TEST_F(WalkTest, SpaceIsPageDown) {
+TEST_F(IndexWalk, SpaceIsPageDown) {
   std::string index;
   for (int i = 1; i <= 60; ++i) index += "F" + std::to_string(100 + i) + "  entry\n";
   write("dirs.txt", index);
@@ -458,7 +459,7 @@ TEST_F(WalkTest, SpaceIsPageDown) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(WalkTest, HelpScreensListTheKeys) {
+TEST_F(IndexWalk, HelpScreensListTheKeys) {
   struct Case {
     int key;
   } cases[] = {{'?'}, {'h'}, {'H'}};
@@ -491,15 +492,23 @@ TEST_F(WalkTest, HelpScreensListTheKeys) {
   EXPECT_FALSE(contains(help, "Alt-G")) << help;
 }
 
-TEST_F(BrowserTest, TitleAndCommandBar) {
+TEST_F(IndexBrowser, TitleAndCommandBar) {
   struct Case {
     std::string title;
     int col;
-  } cases[] = {{"abc", 39}, {"abcd", 38}, {"", 40}, {std::string(100, 't'), 0}};
+    std::string shown;
+  } cases[] = {
+      {"abc", 39, "abc"},
+      {"abcd", 38, "abcd"},
+      {"", 40, ""},
+      {std::string(80, 't'), 0, std::string(80, 't')},
+      // Longer than the row: its end.
+      {std::string(30, 'h') + std::string(77, 't'), 0, "..." + std::string(77, 't')},
+  };
   for (const auto& c : cases) {
     init_scrn(c.title.c_str(), FALSE);
     std::string r1 = con->row_text(0);
-    EXPECT_EQ(r1, (std::string(c.col, ' ') + c.title + std::string(80, ' ')).substr(0, 80));
+    EXPECT_EQ(r1, (std::string(c.col, ' ') + c.shown + std::string(80, ' ')).substr(0, 80));
     EXPECT_EQ(con->attr_at(0, 0), 0x1A);
     EXPECT_EQ(con->attr_at(0, 79), 0x1A);
   }
@@ -517,12 +526,12 @@ TEST_F(BrowserTest, TitleAndCommandBar) {
 
 // ---------------------------------------------------------- file actions
 
-class ActionTest : public BrowserTest {
+class IndexAction : public IndexBrowser {
  protected:
   std::string marks;  // host directory the disc's programs write into
 
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     marks = top + "/marks";
     fs::create_directories(marks);
     write("TOOLS/SHOW.SH",
@@ -558,7 +567,7 @@ class ActionTest : public BrowserTest {
   }
 };
 
-TEST_F(ActionTest, ProgramRunsInItsOwnDirectory) {
+TEST_F(IndexAction, ProgramRunsInItsOwnDirectory) {
   write("dirs.txt", "BIN\\RUN.BAT  a program\n");
   write("BIN/RUN.BAT", recorder("run", "sleep 2.1\n"), 0755);
   keys({KEY_ENTER, KEY_ESC});
@@ -572,7 +581,23 @@ TEST_F(ActionTest, ProgramRunsInItsOwnDirectory) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(ActionTest, ProgramThatEndsAtOnceGetsAPauseAndLosesTheKeysTyped) {
+TEST_F(IndexAction, ProgramOnAnotherDriveRunsInItsDirectoryToo) {
+  write("dirs.txt", "BIN\\RUN.BAT  a program\n");
+  write("BIN/RUN.BAT", recorder("run", "sleep 2.1\n"), 0755);
+  fs::create_directories(top + "/edrive/WORK");
+  host::map_drive('E', top + "/edrive");
+  host::set_current_drive('E');
+  host::set_current_dir("E:\\WORK");
+  keys({KEY_ENTER, KEY_ESC});
+  browse();
+  EXPECT_EQ(read(marks + "/run"), disc + "/BIN\n");
+  EXPECT_EQ(host::current_dos_dir(), "E:\\WORK");
+  EXPECT_EQ(host::current_dir('D'), "BIN");
+  fs::current_path(cwd_before);
+  host::map_drive('E', "");
+}
+
+TEST_F(IndexAction, ProgramThatEndsAtOnceGetsAPauseAndLosesTheKeysTyped) {
   std::string ne(512, '\0');
   ne[0] = 'M';
   ne[1] = 'Z';
@@ -610,7 +635,7 @@ TEST_F(ActionTest, ProgramThatEndsAtOnceGetsAPauseAndLosesTheKeysTyped) {
   }
 }
 
-TEST_F(ActionTest, SelfExtractingArchiveIsNotRun) {
+TEST_F(IndexAction, SelfExtractingArchiveIsNotRun) {
   // A shell script with "PKWARE" at offset 50: as ".exe" an archive, as
   // ".com" a program.
   std::string script = "#!/bin/sh\n";
@@ -620,15 +645,18 @@ TEST_F(ActionTest, SelfExtractingArchiveIsNotRun) {
   write("dirs.txt", "SFX.EXE  archive\nSFX.COM  program\n");
   write("SFX.EXE", script, 0755);
   write("SFX.COM", script, 0755);
-  keys({KEY_ENTER, KEY_ESC});
+  std::string dialogue;
+  keys({KEY_ENTER, HOOK, KEY_ESC, KEY_ESC});
+  snap(dialogue);
   browse();
+  EXPECT_TRUE(contains(dialogue, "Unzip: Destination Query")) << dialogue;
   EXPECT_FALSE(fs::exists(marks + "/sfx"));
   keys({KEY_DOWN, KEY_ENTER, KEY_ESC});
   browse();
   EXPECT_EQ(read(marks + "/sfx"), "ran\n");
 }
 
-TEST_F(ActionTest, ConfiguredProgramOpensTheFile) {
+TEST_F(IndexAction, ConfiguredProgramOpensTheFile) {
   write("dirs.txt", "DATA\\X.DAT  data\n");
   write("DATA/X.DAT", "data\n");
   host::set_current_dir("D:\\DATA");
@@ -639,7 +667,7 @@ TEST_F(ActionTest, ConfiguredProgramOpensTheFile) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(ActionTest, VListsAZipArchive) {
+TEST_F(IndexAction, VListsAZipArchive) {
   write("dirs.txt", "ARC\\SAMPLE.ZIP  archive\nREADME.TXT  text\nARC  directory\n");
   write("ARC/SAMPLE.ZIP", "PK");
   write("README.TXT", "text\n");
@@ -655,15 +683,31 @@ TEST_F(ActionTest, VListsAZipArchive) {
   EXPECT_TRUE(contains(listing, "Press any key to continue...")) << listing;
   EXPECT_TRUE(contains(trimmed_line(after, 1), "Test Disc Directories")) << after;
 
-  // V on a text file or a directory, C on anything: nothing runs.
+  // V on a text file or a directory, C on a directory: nothing.
   fs::remove(marks + "/list");
-  keys({KEY_DOWN, 'v', 'c', KEY_DOWN, 'V', 'C', KEY_UP, KEY_UP, 'C', KEY_ESC});
+  std::string t1;
+  std::vector<int> b1;
+  keys({KEY_DOWN, 'v', KEY_DOWN, 'V', 'C', 'c', HOOK, KEY_ESC});
+  snap_view(t1, b1);
   browse();
   EXPECT_FALSE(fs::exists(marks + "/list"));
+  EXPECT_TRUE(contains(t1, "Test Disc Directories")) << t1;
+  EXPECT_EQ(b1, (std::vector<int>{4}));
   EXPECT_EQ(con->keys_left(), 0u);
+
+  // C on a file opens the copy dialogue; Esc there returns to the index.
+  std::string copy;
+  keys({'C', HOOK, KEY_ESC, HOOK, KEY_ESC});
+  snap(copy);
+  snap_view(t1, b1);
+  browse();
+  EXPECT_TRUE(contains(copy, "Copy: Destination Query")) << copy;
+  EXPECT_TRUE(contains(copy, "D:\\ARC\\SAMPLE.ZIP")) << copy;
+  EXPECT_TRUE(contains(t1, "Test Disc Directories")) << t1;
+  EXPECT_EQ(b1, (std::vector<int>{2}));
 }
 
-TEST_F(ActionTest, NamesReachTheShellOnlyAsQuotedArguments) {
+TEST_F(IndexAction, NamesReachTheShellOnlyAsQuotedArguments) {
   struct Case {
     std::string name;
     int key;
@@ -705,10 +749,10 @@ TEST_F(ActionTest, NamesReachTheShellOnlyAsQuotedArguments) {
 
 // ---------------------------------------------------------- global index
 
-class GlobalTest : public BrowserTest {
+class GlobalIndex : public IndexBrowser {
  protected:
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     write("dirs.txt", "UTIL  tools\nGAMES  games\n");
     write("00_index.txt", "path: \\UTIL\nZIP.TXT  from the root index\n");
     write("UTIL/ZIP.TXT", "zip\n");
@@ -735,7 +779,7 @@ class GlobalTest : public BrowserTest {
   }
 };
 
-TEST_F(GlobalTest, WhichFileIsTheGlobalIndex) {
+TEST_F(GlobalIndex, WhichFileIsTheGlobalIndex) {
   const std::string global = centred("Test Disc Global File Index");
   const std::string dirs = centred("Test Disc Directories");
   // The root index serves when there is no 00global.txt.
@@ -773,7 +817,7 @@ TEST_F(GlobalTest, WhichFileIsTheGlobalIndex) {
   EXPECT_EQ(t.first, dirs);
 }
 
-TEST_F(GlobalTest, BarReturnsToTheSameEntryAndRow) {
+TEST_F(GlobalIndex, BarReturnsToTheSameEntryAndRow) {
   std::string g;
   for (int i = 1; i <= 60; ++i) g += "E" + std::to_string(100 + i) + "  entry\n";
   write("00global.txt", g);
@@ -813,7 +857,7 @@ TEST_F(GlobalTest, BarReturnsToTheSameEntryAndRow) {
   EXPECT_EQ(bar, std::vector<int>{2});
 }
 
-TEST_F(GlobalTest, EntriesResolveBelowTheirHeaderLine) {
+TEST_F(GlobalIndex, EntriesResolveBelowTheirHeaderLine) {
   write("00global.txt",
         "ROOT.TXT  above every header: the root\n"
         "path: \\UTIL\n"
@@ -854,7 +898,7 @@ TEST_F(GlobalTest, EntriesResolveBelowTheirHeaderLine) {
   }
 }
 
-TEST_F(GlobalTest, RootIndexServingAsGlobalIndexIsReadWithItsRules) {
+TEST_F(GlobalIndex, RootIndexServingAsGlobalIndexIsReadWithItsRules) {
   // Before any Alt-G the root index is an ordinary index: ZIP.TXT is
   // D:\ZIP.TXT, which does not exist.  After Alt-G it is the global index.
   std::string t1, t2;
@@ -868,7 +912,7 @@ TEST_F(GlobalTest, RootIndexServingAsGlobalIndexIsReadWithItsRules) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(GlobalTest, ConfiguredGlobalIndexIgnoresHeaderLines) {
+TEST_F(GlobalIndex, ConfiguredGlobalIndexIgnoresHeaderLines) {
   snprintf(config.GLB_INDX, sizeof config.GLB_INDX, "G.TXT");
   write("G.TXT", "path: \\UTIL\n\\UTIL\\ZIP.TXT  rooted\nROOT.TXT  relative: the root\n");
   struct Case {
@@ -889,7 +933,18 @@ TEST_F(GlobalTest, ConfiguredGlobalIndexIgnoresHeaderLines) {
   }
 }
 
-TEST_F(GlobalTest, DirectoryFromTheGlobalIndexNestsAboveIt) {
+TEST_F(GlobalIndex, WordLookupReturnsToTheGlobalIndexWithTheBarInPlace) {
+  write("00global.txt", "A\nB\nC\n");
+  std::string title;
+  std::vector<int> bar;
+  keys({KEY_ALT_G, KEY_DOWN, KEY_F7, 'x', HOOK, KEY_ESC, KEY_ESC});
+  snap_view(title, bar);
+  browse();
+  EXPECT_TRUE(contains(title, "Global File Index")) << title;
+  EXPECT_EQ(bar, std::vector<int>{3});
+}
+
+TEST_F(GlobalIndex, DirectoryFromTheGlobalIndexNestsAboveIt) {
   write("00global.txt", "path: \\\nUTIL\\  tools\n");
   std::string t1, t2, t3;
   std::vector<int> b1, b2, b3;
@@ -906,11 +961,11 @@ TEST_F(GlobalTest, DirectoryFromTheGlobalIndexNestsAboveIt) {
 
 // ------------------------------------------------------- disc sets
 
-class DiscSetTest : public BrowserTest {
+class IndexDiscSet : public IndexBrowser {
  protected:
   std::string disc2;
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     disc2 = top + "/disc2";
     write("cdrom.cfg", "DISC_TITLE \"Test Disc\"\nDISC #1\nMULTIDISCS\n");
     write("dirs.txt", "HERE   on disc 1\n\\DISC2\\MUSIC   on disc 2\n");
@@ -927,7 +982,7 @@ class DiscSetTest : public BrowserTest {
   }
 };
 
-TEST_F(DiscSetTest, EntryOnAnotherDiscAsksForIt) {
+TEST_F(IndexDiscSet, EntryOnAnotherDiscAsksForIt) {
   std::string prompt, title;
   std::vector<int> bar;
   keys({KEY_DOWN, KEY_ENTER, HOOK, 'x', KEY_ESC, HOOK, KEY_ESC});
@@ -943,7 +998,7 @@ TEST_F(DiscSetTest, EntryOnAnotherDiscAsksForIt) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(DiscSetTest, WrongDiscSaysSoAndChangesNothing) {
+TEST_F(IndexDiscSet, WrongDiscSaysSoAndChangesNothing) {
   std::string msg, title;
   std::vector<int> bar;
   keys({KEY_DOWN, KEY_ENTER, KEY_ENTER, HOOK, 'k', HOOK, KEY_ESC});
@@ -956,7 +1011,7 @@ TEST_F(DiscSetTest, WrongDiscSaysSoAndChangesNothing) {
   EXPECT_EQ(bar, (std::vector<int>{3}));
 }
 
-TEST_F(DiscSetTest, RightDiscOpensTheEntry) {
+TEST_F(IndexDiscSet, RightDiscOpensTheEntry) {
   std::string t1, t2;
   std::vector<int> b1, b2;
   keys({KEY_DOWN, KEY_ENTER, HOOK, KEY_ENTER, HOOK, KEY_ESC, HOOK, KEY_ESC});
@@ -970,7 +1025,7 @@ TEST_F(DiscSetTest, RightDiscOpensTheEntry) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
-TEST_F(DiscSetTest, NoQuestionsOutsideADiscSet) {
+TEST_F(IndexDiscSet, NoQuestionsOutsideADiscSet) {
   config.multidiscs_set = FALSE;
   std::string title;
   std::vector<int> bar;
@@ -991,10 +1046,10 @@ std::string tbl_line(char kind, const std::string& short_name, const std::string
   return s + "\t" + long_name + "\n";
 }
 
-class LongNameTest : public BrowserTest {
+class IndexLongNames : public IndexBrowser {
  protected:
   void SetUp() override {
-    BrowserTest::SetUp();
+    IndexBrowser::SetUp();
     config.rockridge_disc = TRUE;
     write("00_trans.tbl", tbl_line('D', "LONGNAME", "Long-Names-Collection") +
                               tbl_line('L', "LINKDIR", "Linked-Dir"));
@@ -1012,7 +1067,7 @@ class LongNameTest : public BrowserTest {
   }
 };
 
-TEST_F(LongNameTest, NamesAreTranslatedComponentByComponent) {
+TEST_F(IndexLongNames, NamesAreTranslatedComponentByComponent) {
   struct Case {
     const char* dir;
     const char* name;
@@ -1037,7 +1092,7 @@ TEST_F(LongNameTest, NamesAreTranslatedComponentByComponent) {
   }
 }
 
-TEST_F(LongNameTest, WalkingALongNameDisc) {
+TEST_F(IndexLongNames, WalkingALongNameDisc) {
   std::string t1, t2, t3, t4, t5, t6;
   std::vector<int> b;
   keys({KEY_ENTER, HOOK, KEY_ENTER, HOOK, KEY_ESC, KEY_DOWN, KEY_ENTER, HOOK, KEY_ENTER, HOOK,
@@ -1057,14 +1112,129 @@ TEST_F(LongNameTest, WalkingALongNameDisc) {
 
 // ------------------------------------------------------------ languages
 
-TEST_F(WalkTest, LanguageKeysKeepTheBarOnItsEntry) {
+class IndexLanguage : public IndexWalk {
+ protected:
+  void SetUp() override {
+    IndexWalk::SetUp();
+    language_reset();
+    snprintf(config.TRANS_DIR, sizeof config.TRANS_DIR, "D:\\LANG");
+    write("LANG/de.trn",
+          "LANGUAGE \"German\" \"Deutsch\"\n"
+          "\"00_index.txt\"\n\"00_index.ger\"\n"
+          "\"dirs.txt\"\n\"dirs.ger\"\n"
+          "\"00global.txt\"\n\"00global.ger\"\n");
+    write("dirs.ger",
+          "ANDERES      ein anderes Verzeichnis\n"
+          "UTIL         Werkzeuge\n"
+          "GAMES\\       Spiele\n");
+    write("GAMES/00_index.ger", "README.TXT  Notizen\nDOOM\\  Spiel\nnotes.txt  mehr\n");
+    write("GAMES/notes.txt", "notes\n");
+    write("GAMES/notes.ger", "Notizen\n");
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(select_language("de.trn"), TRUE);
+    toggle_language();  // start in English
+    testing::internal::GetCapturedStdout();
+  }
+  void TearDown() override {
+    language_reset();
+    IndexWalk::TearDown();
+  }
+};
+
+TEST_F(IndexLanguage, TranslatedFilesComeFirst) {
+  toggle_language();
+  ASSERT_STREQ(get_lang_type(), "German");
+  std::string games, readme, util;
+  keys({KEY_DOWN, KEY_DOWN, KEY_ENTER, HOOK, KEY_DOWN, KEY_DOWN, KEY_ENTER, HOOK, KEY_ESC, KEY_ESC,
+        KEY_UP, KEY_ENTER, HOOK, KEY_ESC, KEY_ESC});
+  snap(games);
+  snap(readme);
+  snap(util);
+  browse("D:\\dirs.ger");
+  EXPECT_TRUE(contains(games, "README.TXT  Notizen")) << games;
+  EXPECT_TRUE(contains(readme, "Viewfile: D:\\GAMES\\notes.ger")) << readme;
+  // No translated index in UTIL: the English one.
+  EXPECT_TRUE(contains(util, "ZIP.EXE  the archiver")) << util;
+  EXPECT_EQ(con->keys_left(), 0u);
+}
+
+TEST_F(IndexLanguage, ToggleRetargetsEveryScreenWithTheBarOnTheSameEntry) {
+  std::string top1, games, top2;
+  std::vector<int> b1, b2, b3;
+  // On the directory list (bar on GAMES): F6 shows dirs.ger with the bar on
+  // GAMES; into GAMES (German); F6 there back to English; Esc: the list
+  // below follows.
+  keys({KEY_DOWN, KEY_F6, HOOK, KEY_ENTER, KEY_DOWN, KEY_F6, HOOK, KEY_ESC, HOOK, KEY_ESC});
+  hook([&] {
+    top1 = con->dump();
+    b1 = bar_rows();
+  });
+  hook([&] {
+    games = con->dump();
+    b2 = bar_rows();
+  });
+  hook([&] {
+    top2 = con->dump();
+    b3 = bar_rows();
+  });
+  browse();
+  EXPECT_TRUE(contains(top1, "GAMES\\       Spiele")) << top1;
+  EXPECT_EQ(b1, (std::vector<int>{4}));
+  // The bar stood on DOOM in the German index; in English DOOM is first.
+  EXPECT_TRUE(contains(games, "DOOM\\      shareware")) << games;
+  EXPECT_EQ(b2, (std::vector<int>{2}));
+  EXPECT_TRUE(contains(top2, "UTIL          tools")) << top2;
+  EXPECT_EQ(b3, (std::vector<int>{3, 4}));
+  EXPECT_EQ(con->keys_left(), 0u);
+}
+
+TEST_F(IndexLanguage, BarFindsTheEntryByItsNameInTheNewFile) {
+  struct Case {
+    int downs;
+    std::vector<int> bar;  // in dirs.ger
+  } cases[] = {
+      {0, {3}},  // UTIL
+      {1, {4}},  // GAMES
+      {2, {2}},  // MISSING is not in the German list: the top
+  };
+  for (const auto& c : cases) {
+    std::vector<int> k(c.downs, KEY_DOWN);
+    for (int key : std::initializer_list<int>{KEY_F6, HOOK, KEY_F6, KEY_ESC}) k.push_back(key);
+    keys(k);
+    std::string title;
+    std::vector<int> bar;
+    snap_view(title, bar);
+    browse();
+    EXPECT_EQ(bar, c.bar) << c.downs;
+  }
+}
+
+TEST_F(IndexLanguage, GlobalIndexFollowsTheLanguage) {
+  write("00global.txt", "path: \\UTIL\nNOTES.TXT  notes\n");
+  write("00global.ger", "path: \\UTIL\nNOTES.TXT  Notizen\n");
+  std::string seen, opened;
+  keys({KEY_ALT_G, KEY_F6, KEY_DOWN, HOOK, KEY_ENTER, HOOK, KEY_ESC, KEY_ESC, KEY_ESC});
+  snap(seen);
+  snap(opened);
+  browse();
+  EXPECT_TRUE(contains(seen, "NOTES.TXT  Notizen")) << seen;
+  EXPECT_TRUE(contains(opened, "Viewfile: D:\\UTIL\\NOTES.TXT")) << opened;
+}
+
+TEST_F(IndexWalk, LanguageKeysKeepTheBarOnItsEntry) {
   std::string title;
   std::vector<int> bar;
-  keys({KEY_DOWN, KEY_F6, HOOK, KEY_F7, KEY_ESC});
+  std::string title2;
+  std::vector<int> bar2;
+  // F7 on a disc without a lookup database says so and waits for a key.
+  keys({KEY_DOWN, KEY_F6, HOOK, KEY_F7, 'x', HOOK, KEY_ESC});
   snap_view(title, bar);
+  snap_view(title2, bar2);
   browse();
   EXPECT_TRUE(contains(title, "Test Disc Directories")) << title;
   EXPECT_EQ(bar, (std::vector<int>{3, 4}));
+  EXPECT_EQ(title2, title);
+  EXPECT_EQ(bar2, bar);
   EXPECT_EQ(con->keys_left(), 0u);
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -355,8 +356,8 @@ void print_help_head() {
 
 void print_help_tail() {
   host::con_goto(24, 0);
-  host::con_puts(tr("Press any key to continue..."));
   host::con_text_attr(0x07);
+  host::con_puts(tr("Press any key to continue..."));
   get_char();
   video_repaint();
 }
@@ -417,6 +418,8 @@ void copyfile(char* filename) {
       int err = host::copy_file(filename, dest);
       if (err == 0)
         host::con_puts("        1 file(s) copied.\n");
+      else if (err == EINVAL)
+        host::con_puts("The file cannot be copied onto itself.\n        0 file(s) copied.\n");
       else
         host::con_printf("%s: %s\n        0 file(s) copied.\n", filename, strerror(err));
       copy_to(last_dir_used, sizeof last_dir_used, dest);
@@ -433,22 +436,10 @@ void unzip(char* filename) {
   char dest[DEST_LEN];
   if (!dest_query(filename, dest)) return;
   if (!uncompress(filename, dest)) return;
-  // uncompress may have trimmed nothing, but validate works on its own copy:
-  // the index is written for the destination as the program used it.
-  char work[DEST_LEN];
-  copy_to(work, sizeof work, dest);
-  {
-    // the same trimming validate did, so the index path names that directory
-    size_t len = strlen(work);
-    size_t start = strspn(work, " \t");
-    memmove(work, work + start, len - start + 1);
-    len = strlen(work);
-    while (len > 0 && static_cast<unsigned char>(work[len - 1]) <= 32) work[--len] = '\0';
-  }
-  if (!generate_findex(work)) return;
+  if (!generate_findex(dest)) return;
 
   char index_path[2 * DEST_LEN];
-  snprintf(index_path, sizeof index_path, "%s%s%s", work, strlen(work) > 3 ? "\\" : "",
+  snprintf(index_path, sizeof index_path, "%s%s%s", dest, strlen(dest) > 3 ? "\\" : "",
            index_unzipped);
   const char* base = strrchr(filename, '\\');
   char fname[DEST_LEN * 2];
@@ -466,6 +457,10 @@ int uncompress(char* source, char* target_dir) {
   host::con_goto(2, 0);
   host::con_text_attr(0x07);
   if (!validate(work)) return 0;
+  // The caller goes on with the destination as the check trimmed it (and
+  // without the backslashes that stood before trailing blanks).
+  for (size_t len = strlen(work); len > 3 && work[len - 1] == '\\'; --len) work[len - 1] = '\0';
+  copy_to(target_dir, DEST_LEN, work);
 
   target_drv = static_cast<char>(toupper(static_cast<unsigned char>(work[0])));
   host::set_current_drive(target_drv);
@@ -831,6 +826,9 @@ int generate_findex(char* target_dir) {
   std::string path = target_dir;
   if (path.size() > 3) path += '\\';
   path += index_unzipped;
+  // A link of that name (an archive may hold one) is replaced, never
+  // written through.
+  if (is_symlink(path)) host::remove_file(path);
   FILE* f = host::open_file(path, "w");
   if (f == nullptr) {
     char msg[400];
@@ -945,15 +943,20 @@ int remove_dir(char* dir) {
   if (cut != std::string::npos) d.erase(cut);
   if (d.size() < 3) d += '\\';
 
-  if (!host::set_current_dir(d)) {
+  // The directory's drive is made current with it, so that the directory
+  // reported is this one whatever drive was current before.
+  char letter = static_cast<char>(toupper(static_cast<unsigned char>(d[0])));
+  if (d.size() < 3 || d[1] != ':' || !host::set_current_drive(letter) || !host::set_current_dir(d)) {
     host::con_printf(tr_fmt("Cannot chdir to the directory %s.\n"), d.c_str());
     host::con_puts(tr("Press any key to continue..."));
     get_char();
     video_repaint();
     return FALSE;
   }
-  std::string full = host::current_dos_dir();
-  if (full.empty()) full = d;
+  std::string full = std::string(1, letter) + ":\\" + host::current_dir(letter);
+  if (full.size() > 3 && full.back() == '\\') full.pop_back();
+  // Whatever is removed is the directory that holds the index.
+  bool same = real_host_path(full) == real_host_path(d) && !real_host_path(d).empty();
 
   host::con_puts(tr("You're about to delete the directory:\n"));
   host::con_printf("  %s\n\n", full.c_str());
@@ -971,7 +974,7 @@ int remove_dir(char* dir) {
   hide_cursor();
 
   // Never a drive root, the home directory, or a directory holding one.
-  if (c == 'n' || full.size() <= 3 || protected_dir(full)) {
+  if (c == 'n' || full.size() <= 3 || !same || protected_dir(full)) {
     video_repaint();
     return FALSE;
   }

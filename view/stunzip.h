@@ -22,7 +22,8 @@ void unzip(char* filename);
 // The dialogue on a drawn phase 0 or 2 screen: 1 with dest_dir (80
 // characters) filled, 0 when the user gave up (Esc).
 int dest_query(char* source, char* dest_dir);
-// Starts the archive program for `source` in `target_dir`: 1 when it ran.
+// Starts the archive program for `source` in `target_dir` (80 characters,
+// trimmed in place as the destination check trims it): 1 when it ran.
 int uncompress(char* source, char* target_dir);
 // With a source: builds the suggestions (returns null).  Without: moves by
 // `direction` (-1, 0, 1) and returns the suggestion, its drive letter

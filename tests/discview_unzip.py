@@ -1,0 +1,204 @@
+#!/usr/bin/env python3
+"""Takes things home from the sample disc in a real terminal (tmux), as a
+person would: copies the ZIP archive, has the LZH archive unpacked by zq32
+into a suggested directory under a temporary home directory, looks at the
+unpacked files, views one, and removes them again with Alt-R."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+DISCVIEW = os.environ.get("DISCVIEW")
+ZQ32 = os.environ.get("ZQ32")
+SOURCE_DIR = os.environ.get("SOURCE_DIR")
+if not DISCVIEW or not ZQ32 or not SOURCE_DIR:
+    sys.exit("DISCVIEW, ZQ32 and SOURCE_DIR must be set")
+
+SOCK = "dv-unzip-%d" % os.getpid()
+failures = []
+
+
+def fail(msg):
+    print("FAIL:", msg, flush=True)
+    failures.append(msg)
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-L", SOCK] + list(args), check=check,
+                          capture_output=True, text=True)
+
+
+def screen():
+    return tmux("capture-pane", "-p", "-t", "t", check=False).stdout
+
+
+def keys(*ks):
+    for k in ks:
+        tmux("send-keys", "-t", "t", k, check=False)
+        time.sleep(0.15)
+
+
+def text(s):
+    """Types text literally."""
+    tmux("send-keys", "-t", "t", "-l", s, check=False)
+    time.sleep(0.2)
+
+
+def wait_for(txt, what, timeout=8.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        s = screen()
+        if txt in s:
+            return s
+        time.sleep(0.1)
+    fail("%s: %r not on the screen:\n%s" % (what, txt, screen()))
+    return ""
+
+
+def expect_edit_line(txt, what):
+    """The destination's edit line (row 8) shows exactly txt."""
+    end = time.time() + 8
+    got = ""
+    while time.time() < end:
+        rows = screen().splitlines()
+        got = rows[7].strip() if len(rows) > 7 else ""
+        if got == txt:
+            return
+        time.sleep(0.1)
+    fail("%s: edit line %r, wanted %r\n%s" % (what, got, txt, screen()))
+
+
+def title():
+    s = screen()
+    return s.splitlines()[0].strip() if s else ""
+
+
+def expect_title(txt, what):
+    end = time.time() + 8
+    while time.time() < end:
+        if title() == txt:
+            return
+        time.sleep(0.1)
+    fail("%s: title %r, wanted %r\n%s" % (what, title(), txt, screen()))
+
+
+tmp = tempfile.mkdtemp(prefix="dv-unzip.")
+try:
+    cd = os.path.join(tmp, "cd")
+    shutil.copytree(os.path.join(SOURCE_DIR, "sample-disc"), cd, symlinks=True)
+    home = os.path.join(tmp, "home")
+    os.mkdir(home)
+    status_file = os.path.join(tmp, "status")
+    # The disc's configuration names ZQ32.EXE for ".lzh": the built zq32 on
+    # PATH runs in its place.
+    path = os.path.dirname(os.path.abspath(ZQ32)) + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+
+    cmd = ("cd %s && env -u DOS_DRIVES HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
+           "echo $? > %s; sleep 60") % (home, home, path, DISCVIEW, cd, status_file)
+    tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", cmd)
+
+    expect_title("Sample Disc Directories", "start")
+    wait_for("archives     A ZIP and an LZH archive", "directory list")
+    keys("Down", "Down", "Down", "Enter")
+    expect_title("Directory D:\\archives\\", "archives")
+
+    # C on the ZIP archive: the copy dialogue, a typed destination.
+    keys("c")
+    expect_title("Copy: Destination Query", "copy dialogue")
+    wait_for("D:\\archives\\sample.zip", "copy source")
+    expect_edit_line("C:\\samples\\sample", "copy suggestion")
+    text("C:\\copies\\zip")
+    keys("Enter")
+    wait_for("Copying file....", "copying")
+    wait_for("Press any key to continue...", "copy done")
+    if not os.path.isfile(os.path.join(home, "copies", "zip", "sample.zip")):
+        fail("the copy is not in the home directory: %s" % os.listdir(home))
+    keys("x")
+    expect_title("Directory D:\\archives\\", "after the copy")
+
+    # Enter on the LZH archive: the unzip dialogue with its suggestions.
+    keys("Down", "Enter")
+    expect_title("Unzip: Destination Query", "unzip dialogue")
+    wait_for("D:\\archives\\sample.lzh", "unzip source")
+    wait_for("Avail Diskspace", "free space label")
+    wait_for(" Bytes", "free space")
+    expect_edit_line("C:\\samples\\sample", "first suggestion")
+    keys("Down")
+    expect_edit_line("C:\\samples\\archives\\sample", "second suggestion")
+    keys("Down")
+    expect_edit_line("C:\\copies\\zip", "the last directory used")
+    keys("Down")
+    expect_edit_line("C:\\samples\\sample", "Down wraps to the first")
+    keys("Up")
+    expect_edit_line("C:\\copies\\zip", "Up wraps to the last")
+    keys("Up", "Up")
+    expect_edit_line("C:\\samples\\sample", "back to the first suggestion")
+    # The browser over the home drive, and back.
+    keys("Tab")
+    wait_for("[-C-]         <Drive>", "browser drives")
+    wait_for("[-D-]         <Drive>", "browser drives")
+    wait_for("copies        <DIR>", "browser directories")
+    keys("Escape")
+    expect_edit_line("C:\\samples\\sample", "suggestion after the browser")
+    keys("Enter")
+
+    # zq32 unpacks the archive; the index of what came out is shown.
+    expect_title("Unzipped Contents of sample.lzh", "unzipped contents")
+    s = wait_for("welcome.txt", "unpacked entries")
+    for name in ("accents.txt", "data.dat"):
+        if name not in s:
+            fail("%s not in the index:\n%s" % (name, s))
+    wait_for("<Alt-R>-Remove Current Directory", "command bar")
+    dest = os.path.join(home, "samples", "sample")
+    for name in ("welcome.txt", "accents.txt", "data.dat"):
+        found = [n for n in (os.listdir(dest) if os.path.isdir(dest) else [])
+                 if n.lower() == name]
+        if not found:
+            fail("%s not unpacked into %s" % (name, dest))
+    if os.path.exists(os.path.join(dest, "fdindex._qx")) is False:
+        fail("the index file is not in the destination while it is shown")
+
+    # View one of the unpacked files: the bar starts on the header lines,
+    # then come accents.txt, welcome.txt (texts in name order) and data.dat.
+    keys("Down", "Down", "Enter")
+    wait_for("Viewfile: C:\\samples\\sample\\welcome.txt", "viewer")
+    wait_for("Welcome!", "unpacked text")
+    keys("Escape")
+    expect_title("Unzipped Contents of sample.lzh", "back from the viewer")
+
+    # Alt-R: asks, removes the tree and the emptied parent, comes back.
+    keys("M-r")
+    wait_for("You're about to delete the directory:", "removal question")
+    wait_for("Are you sure you want to do this (Y/N)?", "removal question")
+    keys("n")
+    expect_title("Unzipped Contents of sample.lzh", "after No")
+    if not os.path.isdir(dest):
+        fail("N removed the directory")
+    keys("M-r")
+    wait_for("Are you sure you want to do this (Y/N)?", "removal question again")
+    keys("y")
+    wait_for("has been removed.", "removal done")
+    keys("x")
+    expect_title("Directory D:\\archives\\", "back below the unzipped contents")
+    if os.path.exists(os.path.join(home, "samples")):
+        fail("the unpacked directory or its emptied parent is still there")
+    if not os.path.isdir(home) or not os.path.isdir(os.path.join(home, "copies")):
+        fail("the removal took more than the unpacked directory")
+
+    keys("Escape", "Escape")
+    end = time.time() + 5
+    while time.time() < end and not os.path.exists(status_file):
+        time.sleep(0.1)
+    time.sleep(0.2)
+    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
+    if status != "0":
+        fail("Esc at the top: exit status %s, wanted 0" % status)
+finally:
+    tmux("kill-server", check=False)
+    shutil.rmtree(tmp, ignore_errors=True)
+
+print("%d failures" % len(failures))
+sys.exit(1 if failures else 0)
