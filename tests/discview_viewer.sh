@@ -47,7 +47,13 @@ expect "Search:"
 keys n e e d
 expect "Search: need"
 expect "Here is the NEEDLE in line fifty"
+# The text cursor stands after the pattern while it is typed, and is
+# hidden again afterwards.
+cursor() { tmux -L "$sock" display -p -t t '#{cursor_flag} #{cursor_x} #{cursor_y}'; }
+[ "$(cursor)" = "1 12 23" ] || fail "text cursor while typing: $(cursor)"
 keys Enter
+for _ in $(seq 100); do [ "$(cursor | cut -d" " -f1)" = 0 ] && break; sleep 0.1; done
+[ "$(cursor | cut -d' ' -f1)" = 0 ] || fail "text cursor shown after the search: $(cursor)"
 
 # Position report.
 keys M-p
