@@ -482,6 +482,22 @@ class Extract(Zq32Case):
         self.assertIn("Extracting to %s/\n" % nodrive, out)
         self.assertEqual(self.files_under(nodrive), {"a.txt": b"hello\n"})
 
+    def test_drive_in_the_archive_pattern_stays_current(self):
+        # Without a target, members go to the current directory of the drive
+        # the archive pattern named (its root), not to the starting directory.
+        drive = os.path.join(self.dir, "drive")
+        here = os.path.join(self.dir, "here")
+        os.makedirs(drive)
+        os.makedirs(here)
+        shutil.copy(os.path.join(FIXTURES, "stored1.lzh"), drive)
+        self.env["DOS_DRIVES"] = "Q=" + drive
+        for arc in ("q:stored1", "Q:\\STORED1"):
+            rc, out, _ = self.run_zq("x", arc, "a.txt", "/o", cwd=here)
+            self.assertEqual(rc, 0, out)
+            self.assertEqual(os.listdir(here), [])
+            self.assertEqual(self.read(drive, "a.txt"), b"hello\n")
+            os.remove(os.path.join(drive, "a.txt"))
+
     def test_overwrite_and_create_questions(self):
         self.fixture("stored1.lzh")
         work = os.path.join(self.dir, "w")
