@@ -747,6 +747,14 @@ class Extract(Zq32Case):
         os.remove(os.path.join(out_dir, "ro.txt"))
         rc, out, _ = self.run_zq("x", "../ro", cwd=out_dir)
         self.assertTrue(os.stat(os.path.join(out_dir, "ro.txt")).st_mode & stat.S_IWUSR)
+        # The test command touches neither the attributes nor the date of a
+        # file of the same name.
+        before = os.stat(os.path.join(out_dir, "ro.txt"))
+        rc, out, _ = self.run_zq("t", "../ro", "/a", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        after = os.stat(os.path.join(out_dir, "ro.txt"))
+        self.assertEqual((after.st_mode, after.st_mtime), (before.st_mode, before.st_mtime))
+        self.assertEqual(self.read(out_dir, "ro.txt"), b"read only")
 
     def test_extended_attribute_members(self):
         arc = (header1("EAS\\f.txt", b"EADATA", [(0x4F, b"f.txt\xff")]) +
