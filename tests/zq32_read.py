@@ -335,6 +335,17 @@ class List(Zq32Case):
         rc, out, _ = self.run_zq("v", "lvl1")
         self.assertIn(" -lhd- 0000 +emptydir\n", out)
 
+    def test_self_extracting_archive(self):
+        # The program part holds "-lh5-" itself; the first real header follows it.
+        self.fixture("sfx.exe")
+        self.fixture("lvl1.lzh")
+        rc, out, _ = self.run_zq("v", "sfx.exe")
+        self.assertEqual(rc, 0)
+        stub = len(b"MZ\x90\x00fake self-extracting stub -lh5- -lh0- -lhd-\r\n") + 600
+        self.assertTrue(out.startswith("Listing archive: ./sfx.exe\nSTART POS = %d\n\n" % stub))
+        rc, plain, _ = self.run_zq("v", "lvl1")
+        self.assertEqual(out.split("\n")[3:], plain.split("\n")[3:])
+
     def test_totals_over_a_wildcard_and_not_found(self):
         self.fixture("lvl0.lzh", "one.lzh")
         self.fixture("stored1.lzh", "two.lzh")
