@@ -657,6 +657,21 @@ class Extract(Zq32Case):
         self.assertEqual(sorted(self.files_under(flat)),
                          ["drive.txt", "evil.txt", "evil2.txt", "evil3.txt", "fine.txt", "x.txt"])
 
+    def test_output_names_longer_than_259_are_refused(self):
+        self.fixture("lvl1.lzh")
+        target = os.path.join(self.dir, *(["d" * 60] * 3))
+        os.makedirs(target)
+        dos_target = "Z:" + target.replace("/", "\\") + "\\"
+        long_name = "long_file_name_" + "0" * 51 + ".txt"
+        self.assertGreater(len(dos_target + long_name), 259)
+        self.assertLessEqual(len(dos_target + "nums.txt"), 259)
+        rc, out, _ = self.run_zq("x", "lvl1", target, "/o")
+        self.assertEqual(rc, 1, out)
+        self.assertIn("%s%s not restored: File name too long\n" % (dos_target, long_name), out)
+        self.assertIn(" %snums.txt\n" % dos_target, visible(out))
+        self.assertNotIn(long_name, os.listdir(target))
+        self.assertIn("nums.txt", os.listdir(target))
+
     def test_damaged_sizes_and_truncation(self):
         good = header0("a.txt", b"abcdef")
         cases = {
