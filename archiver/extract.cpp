@@ -104,6 +104,7 @@ DecodeResult run_decoder(archive_job& job, FILE* out, bool lh1) {
   if (h.orig_size <= FIRST_PASS) return decode(out, stdout);
 
   long data = std::ftell(job.arc_fp);
+  if (data < 0) return decode(out, stdout);
   uint64_t written = 0;
   for (uint64_t limit = FIRST_PASS;; limit *= 4) {
     bool last = limit >= h.orig_size;
