@@ -41,11 +41,11 @@ expect_out "table too small" "must exceed the number of words"
 # blocks of three: 3 blocks; "common" is in all three (a one-byte bitmap
 # beats a list), every wordN in one block.
 check "build" 0 "$MK" -f 3 "$T/disc" "$T/disc/LOOKUP.DB"
-expect_out "build" "^8 files in 3 blocks, 1 directories, 8 words \(one-block 7, two-block 0, list 0, bitmap 1\)"
+expect_out "build" "^8 files in 3 blocks, 1 directories, 8 words, entries: one-block 7, two-block 0, list 0, bitmap 1;"
 # Rebuilt in place (the database itself is not indexed), with lists for
 # words in up to three blocks.
 check "rebuild" 0 "$MK" -f 3 -l 3 "$T/disc" "$T/disc/LOOKUP.DB"
-expect_out "rebuild" "^8 files in 3 blocks, 1 directories, 8 words \(one-block 7, two-block 0, list 1, bitmap 0\)"
+expect_out "rebuild" "^8 files in 3 blocks, 1 directories, 8 words, entries: one-block 7, two-block 0, list 1, bitmap 0;"
 size=$(stat -c %s "$T/disc/LOOKUP.DB")
 field=$(od -An -t d4 -j 8 -N 4 "$T/disc/LOOKUP.DB" | tr -d ' ')
 [ "$size" = "$field" ] || { echo "FAIL: header length $field, file $size"; fail=1; }

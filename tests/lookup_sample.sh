@@ -12,7 +12,7 @@ if ! cmp -s "$T/disc/lang/lookup.db" "$SOURCE_DIR/sample-disc/lang/lookup.db"; t
   exit 1
 fi
 for kind in one-block two-block list bitmap; do
-  if echo "$out" | grep -Eq "$kind 0[,)]"; then
+  if echo "$out" | grep -Eq "$kind 0[,;]"; then
     echo "FAIL: no $kind entry in the sample database"
     exit 1
   fi

@@ -512,8 +512,8 @@ int main(int argc, char** argv) {
 
   if (!opt.quiet) {
     std::printf(
-        "%zu files in %ld blocks, %zu directories, %zu words (one-block %d, two-block %d, "
-        "list %d, bitmap %d), %ld slots, longest probe chain %d, %d shared entries, %ld bytes\n",
+        "%zu files in %ld blocks, %zu directories, %zu words, entries: one-block %d, two-block %d, "
+        "list %d, bitmap %d; %ld slots, longest probe chain %d, %d shared entries, %ld bytes\n",
         files.size(), num_blocks, dirs.size() - 1, words.size(), counts[LK_KIND_ONE],
         counts[LK_KIND_TWO], counts[LK_KIND_LIST], counts[LK_KIND_BITMAP], prime, longest,
         shared_entries, total);

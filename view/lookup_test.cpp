@@ -236,7 +236,7 @@ TEST_F(LookupKinds, EveryEntryKindAndLongProbeChains) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(
       summary, m,
-      std::regex(R"(one-block (\d+), two-block (\d+), list (\d+), bitmap (\d+)\), (\d+) slots, longest probe chain (\d+))")))
+      std::regex(R"(one-block (\d+), two-block (\d+), list (\d+), bitmap (\d+); (\d+) slots, longest probe chain (\d+))")))
       << summary;
   EXPECT_GT(std::stoi(m[1]), 0);
   EXPECT_GT(std::stoi(m[2]), 0);
@@ -314,7 +314,7 @@ TEST_F(LookupDisc, LookAlikeWordsShareAnEntry) {
   write_file(disc / "F4.TXT", y + "\n");
   build("-f 1 -p 11");
   // One entry for the four blocks of both.
-  EXPECT_NE(summary.find("two-block 0, list 0, bitmap 1)"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("two-block 0, list 0, bitmap 1;"), std::string::npos) << summary;
   EXPECT_NE(summary.find("1 shared entries"), std::string::npos) << summary;
   EXPECT_EQ(banners(run(x, true)), (std::vector<std::string>{"D:\\F1.TXT", "D:\\F2.TXT"}));
   EXPECT_EQ(banners(run(y, true)), (std::vector<std::string>{"D:\\F3.TXT", "D:\\F4.TXT"}));
