@@ -457,6 +457,10 @@ class Extract(Zq32Case):
                           p + "/n.txt": "".join("%d\n" % i for i in range(1, 501)).encode()})
         mtime = os.stat(os.path.join(out_dir, "d0", "with blanks", "a b.txt")).st_mtime
         self.assertEqual(time.gmtime(mtime)[:6], (2001, 2, 3, 4, 5, 6))
+        # Directories keep their stored dates although files were written into them.
+        for d in ("d0", "d0/with blanks", p):
+            mtime = os.stat(os.path.join(out_dir, d)).st_mtime
+            self.assertEqual(time.gmtime(mtime)[:6], (2001, 2, 3, 4, 5, 6), d)
 
     def test_target_directory_paths_dates_and_lines(self):
         self.fixture("lvl0.lzh")
