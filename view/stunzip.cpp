@@ -210,6 +210,28 @@ void error_text(const std::string& text) {
     fputs(text.c_str(), stderr);
 }
 
+// The command line of a configured program value ("zq32.exe x"): the
+// program as found through the drive map or on PATH (by its name alone when
+// it is not found, for the command processor to report), then each further
+// word as one quoted argument, so that no text of the configuration can add
+// commands of its own.
+std::string program_command(const std::string& value) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < value.size()) {
+    while (i < value.size() && isspace(static_cast<unsigned char>(value[i]))) ++i;
+    size_t j = i;
+    while (j < value.size() && !isspace(static_cast<unsigned char>(value[j]))) ++j;
+    if (j > i) words.push_back(value.substr(i, j - i));
+    i = j;
+  }
+  if (words.empty()) return host::shell_quote("");
+  std::string command = host::resolve_program(words[0]);
+  if (command.empty()) command = host::shell_quote(words[0]);
+  for (size_t w = 1; w < words.size(); ++w) command += " " + host::shell_quote(words[w]);
+  return command;
+}
+
 void press_any_key() {
   host::con_puts(tr("Press any key to continue..."));
   get_char();
@@ -484,14 +506,7 @@ int uncompress(char* source, char* target_dir) {
     command = archive;
   } else {
     const char* prog = ends_with_ci(source, ".zip") ? config.UNZIP_PROG : uncmprs_lookup(source);
-    std::string program = prog ? prog : "";
-    std::string resolved = host::resolve_program(program);
-    if (resolved.empty()) {
-      // Not found: the command processor reports it by name.
-      std::string first = program.substr(0, program.find(' '));
-      resolved = host::shell_quote(first);
-    }
-    command = resolved + " " + archive;
+    command = program_command(prog ? prog : "") + " " + archive;
   }
 
   host::con_puts(tr("Please wait while files are being uncompressed...\n"));

@@ -25,6 +25,7 @@
 
 #include "config.h"
 #include "display.h"
+#include "dosint.h"
 #include "host.h"
 #include "language.h"
 #include "screen_test_util.h"
@@ -73,7 +74,8 @@ class UnzipTest : public ScreenTest {
     write_file(outside / "keep.txt", "outside the destination\n");
     write_file(disc / "cdrom.cfg",
                "DISC_TITLE \"Test\"\nUNZIP_ROOT \"samples\"\nUNZIP_PROG \"\\dos\\unzip.exe\"\n"
-               "UNCOMPRESS \".tar\" \"tar.exe xf\"\nUNCOMPRESS \".xyz\" \"nosuchunpacker.exe x\"\n");
+               "UNCOMPRESS \".tar\" \"tar.exe xf\"\nUNCOMPRESS \".xyz\" \"nosuchunpacker.exe x\"\n"
+               "UNCOMPRESS \".pwn\" \"tar.exe xf;touch PWNED5;tar xf\"\n");
     host::map_drive('C', home.string());
     host::map_drive('D', disc.string());
     config_reset();
@@ -571,6 +573,38 @@ TEST_F(DestBrowserTest, DriveChangeChangesSuggestionsAndFreeSpace) {
   EXPECT_EQ(dest, "D:\\samples\\GAMES\\PACMAN");
 }
 
+TEST_F(DestBrowserTest, FreeSpaceFollowsTheChosenDrive) {
+  // drive E on another file system where there is one (a RAM disk)
+  fs::path other = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : dir / "e";
+  fs::create_directories(other);
+  host::map_drive('E', other.string());
+  auto shown = [](char drive) {
+    char buf[21];
+    snprintf(buf, sizeof buf, "%-20.20s", get_avail_dspace(drive));
+    return std::string(buf);
+  };
+  query_until_dry(0, "D:\\PACMAN.ZIP");
+  std::string c_space = shown('C');
+  EXPECT_EQ(text_at(13, 50, 20), c_space) << screen();
+
+  std::vector<std::string> drives = drive_lines();
+  int e_index = -1;
+  for (size_t i = 0; i < drives.size(); ++i)
+    if (drives[i][2] == 'E') e_index = static_cast<int>(i);
+  ASSERT_GE(e_index, 0);
+  std::vector<int> k = {KEY_TAB};
+  for (int i = 0; i < 2 + e_index; ++i) k.push_back(KEY_DOWN);  // alpha, beta, drives...
+  k.push_back(KEY_ENTER);
+  keys(k);
+  query_until_dry(0, "D:\\PACMAN.ZIP");
+  EXPECT_EQ(text_at(13, 10, 3), "E:\\") << screen();
+  std::string e_space = shown('E');
+  EXPECT_EQ(text_at(13, 50, 20), e_space) << screen();
+  if (e_space != c_space) {
+    EXPECT_NE(text_at(13, 50, 20), c_space);
+  }
+}
+
 TEST_F(DestBrowserTest, HelpAndAltX) {
   keys({KEY_TAB, 'h'});
   query_until_dry(0, "D:\\PACMAN.ZIP");
@@ -803,6 +837,20 @@ TEST_F(UncompressTest, TarAndZipUnpackIntoTheSuggestionAndShowTheIndex) {
   }
 }
 
+TEST_F(UncompressTest, SelfExtractingArchiveRunsAsItself) {
+  // a program that unpacks into the directory it runs in
+  fs::path sfx = disc / "ARC" / "SELF'X.EXE";
+  write_file(sfx, "#!/bin/sh\necho \"$@\" > made_by_sfx.txt\n");
+  fs::permissions(sfx, fs::perms::owner_all, fs::perm_options::add);
+  keys({KEY_ENTER, KEY_ESC});
+  run_unzip("D:\\ARC\\SELF'X.EXE");
+  EXPECT_EQ(keys_left(), 0u);
+  // run with no arguments, in the destination
+  EXPECT_EQ(read_file(home / "samples" / "SELF'X" / "made_by_sfx.txt"), "\n");
+  EXPECT_GT(find(1, "Unzipped Contents of SELF'X.EXE"), 0) << screen();
+  EXPECT_EQ(row(8).substr(0, 16), "made_by_sfx.txt ") << screen();
+}
+
 TEST_F(UncompressTest, IndexScreenHelpAndKeysOfOtherScreens) {
   // Alt-G and F7 do nothing here; '?' shows the help of this screen
   keys({KEY_ENTER, KEY_ALT_G, KEY_F7, '?'});
@@ -876,9 +924,14 @@ TEST_F(UncompressTest, ArchiveNameReachesTheShellOnlyQuoted) {
   keys({KEY_ESC});
   run_unzip(src.c_str());
   EXPECT_TRUE(fs::exists(home / "q;touch${IFS}PWNED4" / "README.TXT"));
-  for (const fs::path& where : {home, home / "q;touch${IFS}PWNED4", disc / "ARC",
+  // the arguments a disc configures for its program are quoted one by one
+  fs::copy_file(disc / "ARC" / "PKG.TAR", disc / "ARC" / "PKG.PWN");
+  keys({KEY_ENTER, KEY_ESC});
+  run_unzip("D:\\ARC\\PKG.PWN");
+  EXPECT_EQ(keys_left(), 0u);
+  for (const fs::path& where : {home, home / "q;touch${IFS}PWNED4", dest(), disc / "ARC",
                                 fs::path(old_cwd)})
-    for (const char* p : {"PWNED", "PWNED2", "PWNED3", "PWNED4"})
+    for (const char* p : {"PWNED", "PWNED2", "PWNED3", "PWNED4", "PWNED5"})
       EXPECT_FALSE(fs::exists(where / p)) << where / p;
 }
 
