@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -376,6 +377,11 @@ void print_help_head() {
   host::con_printf("%s\n\n", maker_notice);
 }
 
+// Lines of a help screen, each through the translation.
+void print_help_lines(std::initializer_list<const char*> lines) {
+  for (const char* s : lines) host::con_puts(tr(s));
+}
+
 void print_help_tail() {
   host::con_goto(24, 0);
   host::con_text_attr(0x07);
@@ -695,18 +701,16 @@ void help_scrn1() {
   print_help_head();
   host::con_puts(tr(g_phase == 2 ? "Copy Menu: Directory name edit.\n\n"
                                   : "Unzip Menu: Directory name edit.\n\n"));
-  for (const char* s : {"Left Arrow  - Move cursor left one character.\n",
-                        "Right Arrow - Move cursor right one character.\n",
-                        "Up Arrow    - Suggest the last directory used for unzip.\n",
-                        "Down Arrow  - Suggest other destination directories.\n",
-                        "Home        - Jump to beginning of line.\n",
-                        "End         - Jump to end of line.\n"})
-    host::con_puts(tr(s));
+  print_help_lines({"Left Arrow  - Move cursor left one character.\n",
+                    "Right Arrow - Move cursor right one character.\n",
+                    "Up Arrow    - Suggest the last directory used for unzip.\n",
+                    "Down Arrow  - Suggest other destination directories.\n",
+                    "Home        - Jump to beginning of line.\n",
+                    "End         - Jump to end of line.\n"});
   host::con_puts("\n");
-  for (const char* s : {"TAB         - Switch to directory browser window.\n",
-                        "ESC         - Abort back to the file index menu.\n",
-                        "Alt-X       - Exit the view program.\n"})
-    host::con_puts(tr(s));
+  print_help_lines({"TAB         - Switch to directory browser window.\n",
+                    "ESC         - Abort back to the file index menu.\n",
+                    "Alt-X       - Exit the view program.\n"});
   host::con_puts(tr(g_phase == 2 ? "Enter       - Begin copy the selected file.\n"
                                  : "Enter       - Begin uncompress the selected file.\n"));
   print_help_tail();
@@ -820,18 +824,16 @@ void prn_dirfile_box() {
 
 void help_scrn2() {
   print_help_head();
-  for (const char* s : {"Unzip Menu: Directory Browswer.\n\n", "Up Arrow    - Prev file.\n",
-                        "Down Arrow  - Next file.\n", "PgUp        - Prev Page.\n",
-                        "PgDn        - Next Page.\n",
-                        "Home        - Jump to beginning of file list.\n",
-                        "End         - Jump to end of file list.\n"})
-    host::con_puts(tr(s));
+  print_help_lines({"Unzip Menu: Directory Browswer.\n\n", "Up Arrow    - Prev file.\n",
+                    "Down Arrow  - Next file.\n", "PgUp        - Prev Page.\n",
+                    "PgDn        - Next Page.\n",
+                    "Home        - Jump to beginning of file list.\n",
+                    "End         - Jump to end of file list.\n"});
   host::con_puts("\n");
-  for (const char* s : {"ESC         - Abort back to dir edit window.\n",
-                        "Alt-X       - Exit the view program.\n",
-                        "TAB         - Yank current directory to edit window.\n",
-                        "Enter       - Enter directory, or change drive.\n"})
-    host::con_puts(tr(s));
+  print_help_lines({"ESC         - Abort back to dir edit window.\n",
+                    "Alt-X       - Exit the view program.\n",
+                    "TAB         - Yank current directory to edit window.\n",
+                    "Enter       - Enter directory, or change drive.\n"});
   print_help_tail();
 }
 
