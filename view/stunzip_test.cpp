@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -359,6 +360,39 @@ TEST_F(UnzipTest, QuestionMarkHelpsOnlyWhileHighlighted) {
   EXPECT_EQ(edit_text().substr(0, 18), "C:\\samples\\PACMAN ");
 }
 
+// The copy dialogue's help, line by line, white on black; the prompt grey.
+TEST_F(UnzipTest, CopyHelpScreen) {
+  keys({'?'});
+  query_until_dry(2, "D:\\PACMAN.ZIP");
+  const char* lines[] = {
+      "View, Version 2.32",
+      nullptr,  // the maker's line
+      "",
+      "Copy Menu: Directory name edit.",
+      "",
+      "Left Arrow  - Move cursor left one character.",
+      "Right Arrow - Move cursor right one character.",
+      "Up Arrow    - Suggest the last directory used for unzip.",
+      "Down Arrow  - Suggest other destination directories.",
+      "Home        - Jump to beginning of line.",
+      "End         - Jump to end of line.",
+      "",
+      "TAB         - Switch to directory browser window.",
+      "ESC         - Abort back to the file index menu.",
+      "Alt-X       - Exit the view program.",
+      "Enter       - Begin copy the selected file.",
+  };
+  for (int i = 0; i < static_cast<int>(std::size(lines)); ++i) {
+    if (lines[i] != nullptr) {
+      EXPECT_EQ(row_trim(i + 1), lines[i]) << screen();
+    }
+  }
+  EXPECT_NE(row_trim(2), "");
+  EXPECT_EQ(attr(1, 0), 0x0F);
+  EXPECT_EQ(row_trim(25), "Press any key to continue...");
+  EXPECT_EQ(attr(25, 0), 0x07);
+}
+
 TEST_F(UnzipTest, AltXAndCtrlCEndTheProgram) {
   for (int key : {KEY_ALT_X, KEY_CTRL_C}) {
     keys({'a', key});
@@ -611,6 +645,29 @@ TEST_F(DestBrowserTest, HelpAndAltX) {
   EXPECT_GT(find_row("Unzip Menu: Directory Browswer."), 0) << screen();
   EXPECT_GT(find_row("TAB         - Yank current directory to edit window."), 0);
 
+  // 'H' too, the help line by line
+  keys({KEY_TAB, 'H'});
+  query_until_dry(0, "D:\\PACMAN.ZIP");
+  const char* lines[] = {
+      "Unzip Menu: Directory Browswer.",
+      "",
+      "Up Arrow    - Prev file.",
+      "Down Arrow  - Next file.",
+      "PgUp        - Prev Page.",
+      "PgDn        - Next Page.",
+      "Home        - Jump to beginning of file list.",
+      "End         - Jump to end of file list.",
+      "",
+      "ESC         - Abort back to dir edit window.",
+      "Alt-X       - Exit the view program.",
+      "TAB         - Yank current directory to edit window.",
+      "Enter       - Enter directory, or change drive.",
+  };
+  EXPECT_EQ(row_trim(1), "View, Version 2.32") << screen();
+  for (int i = 0; i < static_cast<int>(std::size(lines)); ++i)
+    EXPECT_EQ(row_trim(4 + i), lines[i]) << screen();
+  EXPECT_EQ(row_trim(25), "Press any key to continue...");
+
   keys({KEY_TAB, '?', ' ', KEY_TAB, KEY_ENTER});
   std::string dest;
   EXPECT_EQ(query(0, "D:\\PACMAN.ZIP", dest), 1);
@@ -835,6 +892,24 @@ TEST_F(UncompressTest, TarAndZipUnpackIntoTheSuggestionAndShowTheIndex) {
     EXPECT_GT(find_row("<Alt-R>-Remove Current Directory"), 0);
     fs::remove_all(home / "samples");
   }
+}
+
+// The program runs on the screen of its phase, in the destination, whose
+// drive becomes the browser's drive.
+TEST_F(UncompressTest, UncompressScreenAndDestinationDrive) {
+  host::map_drive('E', (dir / "e").string());
+  fs::create_directories(dir / "e");
+  char src[] = "D:\\ARC\\PKG.TAR";
+  char dest[80] = "e:\\unpacked";
+  EXPECT_EQ(uncompress(src, dest), 1);
+  EXPECT_EQ(keys_left(), 0u);
+  EXPECT_EQ(row_trim(1), std::string(27, ' ') + "Unzip: Uncompressing File") << screen();
+  EXPECT_EQ(attr(1, 30), 0x1A);
+  EXPECT_EQ(find(3, "Please wait while files are being uncompressed..."), 0) << screen();
+  EXPECT_EQ(row_trim(24), "");  // no command bar in this phase
+  EXPECT_TRUE(fs::exists(dir / "e" / "unpacked" / "README.TXT"));
+  EXPECT_EQ(stunzip_target_drv(), 'E');
+  EXPECT_STREQ(stunzip_last_dir_used(), "e:\\unpacked");
 }
 
 TEST_F(UncompressTest, SelfExtractingArchiveRunsAsItself) {
