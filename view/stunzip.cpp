@@ -961,19 +961,27 @@ int remove_dir(char* dir) {
   if (d.size() < 3) d += '\\';
 
   // The directory's drive is made current with it, so that the directory
-  // reported is this one whatever drive was current before.
+  // reported is this one whatever drive was current before.  A directory
+  // that its drive does not hold (reached through a link that leads off
+  // the drive) cannot be its drive's current directory either.
   char letter = static_cast<char>(toupper(static_cast<unsigned char>(d[0])));
-  if (d.size() < 3 || d[1] != ':' || !host::set_current_drive(letter) || !host::set_current_dir(d)) {
+  std::string full;
+  bool entered = d.size() >= 3 && d[1] == ':' && host::set_current_drive(letter) &&
+                 host::set_current_dir(d);
+  if (entered) {
+    full = std::string(1, letter) + ":\\" + host::current_dir(letter);
+    if (full.size() > 3 && full.back() == '\\') full.pop_back();
+    // Whatever is removed is the directory that holds the index.
+    std::string real = real_host_path(d);
+    entered = !real.empty() && real_host_path(full) == real;
+  }
+  if (!entered) {
     host::con_printf(tr_fmt("Cannot chdir to the directory %s.\n"), d.c_str());
     host::con_puts(tr("Press any key to continue..."));
     get_char();
     video_repaint();
     return FALSE;
   }
-  std::string full = std::string(1, letter) + ":\\" + host::current_dir(letter);
-  if (full.size() > 3 && full.back() == '\\') full.pop_back();
-  // Whatever is removed is the directory that holds the index.
-  bool same = real_host_path(full) == real_host_path(d) && !real_host_path(d).empty();
 
   host::con_puts(tr("You're about to delete the directory:\n"));
   host::con_printf("  %s\n\n", full.c_str());
@@ -991,7 +999,7 @@ int remove_dir(char* dir) {
   hide_cursor();
 
   // Never a drive root, the home directory, or a directory holding one.
-  if (c == 'n' || full.size() <= 3 || !same || protected_dir(full)) {
+  if (c == 'n' || full.size() <= 3 || protected_dir(full)) {
     video_repaint();
     return FALSE;
   }

@@ -1137,4 +1137,21 @@ TEST_F(UnzipTest, RemoveDirNeverTakesARootOrTheHomeDirectory) {
   EXPECT_EQ(keys_left(), 0u);
 }
 
+// An index reached through a link that leads off its drive: what would be
+// removed is not the directory the index's path names on the drive.
+TEST_F(UnzipTest, RemoveDirThroughALinkOffTheDriveRemovesNothing) {
+  write_file(outside / "fdindex._qx", "");
+  fs::create_directory_symlink(outside, home / "lnk");
+  char idx[] = "C:\\lnk\\fdindex._qx";
+  EXPECT_THROW(remove_dir(idx), host::ScriptExhausted);  // waits for a key
+  EXPECT_GT(find_row("Cannot chdir to the directory C:\\lnk."), 0) << screen();
+  EXPECT_EQ(find_row("You're about to delete"), 0);
+  keys({'k'});
+  EXPECT_EQ(remove_dir(idx), FALSE);
+  EXPECT_EQ(keys_left(), 0u);
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  EXPECT_TRUE(fs::exists(outside / "fdindex._qx"));
+  EXPECT_TRUE(fs::is_symlink(home / "lnk"));
+}
+
 }  // namespace
