@@ -8,6 +8,10 @@
 // cursor, as a text console does; text written to standard error is kept and
 // shown after the terminal has been restored, so a fatal message stays
 // readable.
+//
+// Where the terminal names cursor styles (terminfo Ss/Se), the cursor is the
+// PC's blinking underline, or a blinking block for the line editor's
+// overwrite mode; the terminal's own style comes back with the terminal.
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
