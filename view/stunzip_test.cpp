@@ -988,6 +988,17 @@ TEST_F(UncompressTest, AltRNoKeepsEverythingAndAltXEnds) {
   video_init();
   EXPECT_TRUE(fs::exists(dest() / "README.TXT"));
   EXPECT_FALSE(fs::exists(dest() / "fdindex._qx"));
+
+  // Ctrl-C as well
+  keys({KEY_ENTER, KEY_CTRL_C});
+  try {
+    run_unzip("D:\\ARC\\PKG.TAR");
+    ADD_FAILURE() << "no exit";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  video_init();
+  EXPECT_FALSE(fs::exists(dest() / "fdindex._qx"));
 }
 
 TEST_F(UncompressTest, ArchiveNameReachesTheShellOnlyQuoted) {
