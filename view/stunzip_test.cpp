@@ -173,6 +173,12 @@ TEST_F(UnzipTest, SuggestionsFollowTheDiscsDirectories) {
     EXPECT_EQ(suggest_menu(nullptr, 1), c.slots[0]) << c.source;
     EXPECT_EQ(suggest_menu(nullptr, -1), c.slots.back()) << c.source;
   }
+  // the root directory takes at most eight characters of the configured one
+  snprintf(config.UNZIP_ROOT, sizeof config.UNZIP_ROOT, "%s", "collections");
+  char src[] = "D:\\GAMES\\PACMAN.ZIP";
+  suggest_menu(src, 0);
+  EXPECT_STREQ(suggest_menu(nullptr, 0), "C:\\collecti\\PACMAN");
+  EXPECT_STREQ(suggest_menu(nullptr, 1), "C:\\collecti\\GAMES\\PACMAN");
 }
 
 // The PACMAN dialogue: a copy sets the last directory used, and the next
