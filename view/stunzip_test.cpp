@@ -984,27 +984,18 @@ TEST_F(UncompressTest, AltRNoKeepsEverythingAndAltXEnds) {
   EXPECT_GT(find(1, "Unzipped Contents of PKG.TAR"), 0) << screen();  // repainted
   fs::remove_all(home / "samples");
 
-  keys({KEY_ENTER, KEY_ALT_X});
-  try {
-    run_unzip("D:\\ARC\\PKG.TAR");
-    ADD_FAILURE() << "no exit";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status, 1);
+  for (int key : {KEY_ALT_X, KEY_CTRL_C}) {
+    keys({KEY_ENTER, key});
+    try {
+      run_unzip("D:\\ARC\\PKG.TAR");
+      ADD_FAILURE() << "no exit on " << key;
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 1) << key;
+    }
+    video_init();
+    EXPECT_TRUE(fs::exists(dest() / "README.TXT")) << key;
+    EXPECT_FALSE(fs::exists(dest() / "fdindex._qx")) << key;
   }
-  video_init();
-  EXPECT_TRUE(fs::exists(dest() / "README.TXT"));
-  EXPECT_FALSE(fs::exists(dest() / "fdindex._qx"));
-
-  // Ctrl-C as well
-  keys({KEY_ENTER, KEY_CTRL_C});
-  try {
-    run_unzip("D:\\ARC\\PKG.TAR");
-    ADD_FAILURE() << "no exit";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status, 1);
-  }
-  video_init();
-  EXPECT_FALSE(fs::exists(dest() / "fdindex._qx"));
 }
 
 TEST_F(UncompressTest, ArchiveNameReachesTheShellOnlyQuoted) {
