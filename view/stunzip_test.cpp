@@ -425,6 +425,16 @@ class DestBrowserTest : public UnzipTest {
     write_file(home / "notes.txt", std::string(1234, 'n'));
     write_file(home / "Alpha" / "in_alpha.txt", "a");
   }
+  // Keys that open the browser at the root of drive C and choose a drive
+  // there (after alpha and beta).
+  std::vector<int> keys_to_drive(char letter) const {
+    std::vector<std::string> drives = drive_lines();
+    std::vector<int> k = {KEY_TAB};
+    for (size_t i = 0; i < drives.size() && drives[i][2] != letter; ++i) k.push_back(KEY_DOWN);
+    EXPECT_LT(k.size() - 1, drives.size()) << "no drive " << letter;
+    k.insert(k.end(), {KEY_DOWN, KEY_DOWN, KEY_ENTER});
+    return k;
+  }
   // The entry lines of the drives, in drive order.
   std::vector<std::string> drive_lines() const {
     std::vector<std::string> out;
@@ -586,15 +596,8 @@ TEST_F(DestBrowserTest, FewEntriesEndPutsTheBarOnTheLast) {
 }
 
 TEST_F(DestBrowserTest, DriveChangeChangesSuggestionsAndFreeSpace) {
-  std::vector<std::string> drives = drive_lines();
-  int d_index = -1;
-  for (size_t i = 0; i < drives.size(); ++i)
-    if (drives[i][2] == 'D') d_index = static_cast<int>(i);
-  ASSERT_GE(d_index, 0);
   write_file(disc / "ONDISC" / "x.txt", "x");
-  std::vector<int> k = {KEY_TAB};
-  for (int i = 0; i < 2 + d_index; ++i) k.push_back(KEY_DOWN);  // alpha, beta, drives...
-  k.push_back(KEY_ENTER);
+  std::vector<int> k = keys_to_drive('D');
   keys(k);
   query_until_dry(0, "D:\\GAMES\\PACMAN.ZIP");
   EXPECT_EQ(text_at(13, 10, 3), "D:\\") << screen();
@@ -627,15 +630,7 @@ TEST_F(DestBrowserTest, FreeSpaceFollowsTheChosenDrive) {
   std::string c_space = shown('C');
   EXPECT_EQ(text_at(13, 50, 20), c_space) << screen();
 
-  std::vector<std::string> drives = drive_lines();
-  int e_index = -1;
-  for (size_t i = 0; i < drives.size(); ++i)
-    if (drives[i][2] == 'E') e_index = static_cast<int>(i);
-  ASSERT_GE(e_index, 0);
-  std::vector<int> k = {KEY_TAB};
-  for (int i = 0; i < 2 + e_index; ++i) k.push_back(KEY_DOWN);  // alpha, beta, drives...
-  k.push_back(KEY_ENTER);
-  keys(k);
+  keys(keys_to_drive('E'));
   query_until_dry(0, "D:\\PACMAN.ZIP");
   EXPECT_EQ(text_at(13, 10, 3), "E:\\") << screen();
   std::string e_space = shown('E');
