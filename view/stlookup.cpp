@@ -31,7 +31,6 @@ namespace {
 
 constexpr unsigned short ATTR_TITLE = 0x1A00;
 constexpr unsigned short ATTR_BAR = 0x1F00;
-constexpr double VERSION = 2.32;
 constexpr int WORD_MAX = 79;
 
 char lkupfname[13] = "lkupindx._qx";
@@ -364,38 +363,16 @@ int find_more_check(const char* word) {
 }
 
 void help_scrn() {
-  host::con_clear();
-  host::con_text_attr(0x0F);
-  host::con_goto(0, 0);
-  host::con_printf(tr_fmt("View, Version %3.2f\n"), VERSION);
-  host::con_puts("discview - text-mode browser for CD-ROM collections\n");
+  help_head();
+  help_lines({"Word Lookup:\n\n", "Up Arrow    - Prev line.\n", "Down Arrow  - Next line.\n",
+              "PgUp        - Prev Page.\n", "PgDn        - Next Page.\n",
+              "Home        - Jump to beginning of list.\n", "End         - Jump to end of list.\n"});
   host::con_puts("\n");
-  static const char* const lines[] = {
-      "Word Lookup:\n\n",
-      "Up Arrow    - Prev line.\n",
-      "Down Arrow  - Next line.\n",
-      "PgUp        - Prev Page.\n",
-      "PgDn        - Next Page.\n",
-      "Home        - Jump to beginning of list.\n",
-      "End         - Jump to end of list.\n",
-  };
-  for (const char* text : lines) host::con_puts(tr(text));
-  host::con_puts("\n");
-  static const char* const keys[] = {
-      "Enter       - View text file.\n",
-      "F7          - Lookup another word.\n",
-      "F8          - Find more occurrences of the same word.\n",
-      "S, F10      - Search for a pattern.\n",
-      "R, F9       - Reverse search for a pattern.\n",
-      "ESC         - Abort back to previous menu.\n",
-      "Alt-X       - Exit the view program.\n",
-  };
-  for (const char* text : keys) host::con_puts(tr(text));
-  host::con_goto(24, 0);
-  host::con_puts(tr("Press any key to continue..."));
-  host::con_text_attr(0x07);
-  get_char();
-  video_repaint();
+  help_lines({"Enter       - View text file.\n", "F7          - Lookup another word.\n",
+              "F8          - Find more occurrences of the same word.\n",
+              "S, F10      - Search for a pattern.\n", "R, F9       - Reverse search for a pattern.\n",
+              "ESC         - Abort back to previous menu.\n", "Alt-X       - Exit the view program.\n"});
+  help_end();
 }
 
 // Opens the temporary index in the scroll view and draws the bars.
