@@ -199,11 +199,15 @@ int get_word(char* word) {
   return 1;
 }
 
+constexpr int PROGRESS_ROWS = 3;
+bool progress_shown = false;  // the progress lines stand below the cursor
+
 // Progress after each searched file; Esc stops the search.  Other keys
 // typed meanwhile are kept for the list, in order.
 int display_poll(int matches, long fsize) {
   int row = 0, col = 0;
   host::console().get_cursor(row, col);
+  progress_shown = true;
   host::con_puts("Press ESC to stop the search...\n");
   host::con_printf("Matches found: %d\n", matches);
   host::con_printf("Index file size: %ld\n", fsize);
@@ -251,9 +255,20 @@ int create_index(const char* word) {
     press_any_key();
     return 0;
   }
+  progress_shown = false;
   int result = lk_extern_hook(out, word, config.LOOKUP_DATABASE);
   std::fclose(out);
   if (result == 0) {
+    // The message takes the place of the progress lines, not part of them.
+    if (progress_shown) {
+      int row = 0, col = 0;
+      host::console().get_cursor(row, col);
+      for (int k = 0; k < PROGRESS_ROWS; ++k) {
+        host::con_goto(row + k, 0);
+        host::con_printf("%79s", "");
+      }
+      host::con_goto(row, col);
+    }
     host::con_puts("No more occurrences found.\n");
     press_any_key();
   }
