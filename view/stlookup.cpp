@@ -390,10 +390,23 @@ void help_scrn() {
   help_end();
 }
 
-// Opens the temporary index in the scroll view and draws the bars.
-void show_list(const char* word) {
+// Searches into a fresh temporary index and lists it in the scroll view;
+// false, with the index removed, when there is nothing to show.
+bool search_and_list(const char* word) {
+  remove_index();
+  if (!create_index(word)) {
+    remove_index();
+    return false;
+  }
   scrollview_init(lkup_index_fname, TRUE, 1);
   init_scrn(word);
+  return true;
+}
+
+// Closes the list and removes its temporary index.
+void close_list() {
+  scrollview_done();
+  remove_index();
 }
 
 }  // namespace
@@ -408,11 +421,7 @@ void word_lookup() {
   char word[WORD_MAX + 1];
   if (!get_word(word)) return;
   new_lkword();
-  if (!create_index(word)) {
-    remove_index();
-    return;
-  }
-  show_list(word);
+  if (!search_and_list(word)) return;
   for (;;) {
     int c = scrollview();
     switch (c) {
@@ -429,23 +438,13 @@ void word_lookup() {
         }
         std::snprintf(word, sizeof word, "%s", next);
         new_lkword();
-        scrollview_done();
-        remove_index();
-        if (!create_index(word)) {
-          remove_index();
-          return;
-        }
-        show_list(word);
+        close_list();
+        if (!search_and_list(word)) return;
         break;
       }
-      case KEY_F8:
-        scrollview_done();
-        remove_index();
-        if (!create_index(word)) {
-          remove_index();
-          return;
-        }
-        show_list(word);
+      case KEY_F8:  // the same word, from after the last file searched
+        close_list();
+        if (!search_and_list(word)) return;
         break;
       case '?':
       case 'h':
@@ -457,13 +456,11 @@ void word_lookup() {
         break;
       case KEY_ALT_X:
       case KEY_CTRL_C:
-        scrollview_done();
-        remove_index();
+        close_list();
         exit_prog(1);
       case KEY_ESC:
         if (find_more_check(word) == 0) {
-          scrollview_done();
-          remove_index();
+          close_list();
           return;
         }
         display();
