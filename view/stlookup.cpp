@@ -128,14 +128,7 @@ void init_scrn(const char* word) {
   draw_cmmnd_bar();
   char bar[67];
   std::snprintf(bar, sizeof bar, "%-66.66s", tr(cmmd_str));
-  bool key = false;
-  for (int col = 0; col < 66; ++col) {
-    char c = bar[col];
-    if (c == '<') key = true;
-    set_attrib(key ? ATTR_TITLE : ATTR_BAR);
-    pstring(25, col, "%c", c);
-    if (c == '>') key = false;
-  }
+  draw_key_legend(25, bar, 66, ATTR_BAR, ATTR_TITLE);
   video_update();
 }
 

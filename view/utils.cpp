@@ -141,3 +141,17 @@ void help_end() {
   get_char();
   video_repaint();
 }
+
+// ------------------------------------------------------------ key legends
+
+void draw_key_legend(int row, const char* text, int width, unsigned short bar_attr,
+                     unsigned short key_attr) {
+  bool in_key = false;
+  for (int col = 0; col < width && text[col] != '\0'; ++col) {
+    char c = text[col];
+    if (c == '<') in_key = true;
+    set_attrib(in_key ? key_attr : bar_attr);
+    pstring(row, col, "%c", c);
+    if (c == '>') in_key = false;
+  }
+}

@@ -68,3 +68,11 @@ constexpr double VIEW_VERSION = 2.32;
 void help_head();
 void help_lines(std::initializer_list<const char*> lines);
 void help_end();
+
+// ------------------------------------------------------------ key legends
+
+// Writes text on row (1-25) from column 0, one character per column and at
+// most width columns: each "<", the characters after it and the next ">"
+// in key_attr, every other character in bar_attr.
+void draw_key_legend(int row, const char* text, int width, unsigned short bar_attr,
+                     unsigned short key_attr);
