@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sstream>
 #include <string>
 
 #include "config.h"
@@ -90,6 +91,20 @@ std::string quoted_host_path(const char* dos_path) {
   return h.empty() ? std::string() : host::shell_quote(h);
 }
 
+// A configured program value (as \bin\show.exe -a) as the start of a command
+// line: the program found through the drive map or on PATH, and every word
+// after it as one quoted argument, so that nothing in the value reaches the
+// shell as syntax.  "" when the program is not found.
+std::string program_command(const std::string& value) {
+  std::istringstream words(value);
+  std::string word;
+  if (!(words >> word)) return "";
+  std::string cmd = host::resolve_program(word);
+  if (cmd.empty()) return "";
+  while (words >> word) cmd += " " + host::shell_quote(word);
+  return cmd;
+}
+
 // Keys typed while a program that ended at once was thought to be running
 // are thrown away.
 void discard_waiting_keys() {
@@ -152,7 +167,7 @@ void run_configured(char* filename, char* file_ext) {
   std::string dir = directory_of(first_word);
   bool changed = !dir.empty() && host::set_current_dir(dir);
 
-  std::string resolved = host::resolve_program(program);
+  std::string resolved = program_command(program);
   std::string arg = quoted_host_path(filename);
   if (!resolved.empty() && !arg.empty()) {
     host::console().suspend();
@@ -193,6 +208,37 @@ void view_text(char* filename) {
   viewfile(name);
 }
 
+// The keys the directory index and the global index answer alike: help,
+// Space as PgDn, the language keys, the word lookup, and the end of the
+// program.  FALSE for every other key.
+bool index_screen_key(int c) {
+  switch (c) {
+    case '?':
+    case 'h':
+    case 'H':
+      help_scrn(1);
+      return true;
+    case ' ':
+      unget_char(KEY_PGDN);
+      return true;
+    case KEY_F5:
+    case KEY_F6:
+      swap_index_file(c);
+      return true;
+    case KEY_F7:
+      scrollview_savescrn();
+      word_lookup_screen();
+      scrollview_loadscrn();
+      return true;
+    case KEY_ALT_X:
+    case KEY_CTRL_C:
+      scrollview_done();
+      exit_prog(1);
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ screens
@@ -202,38 +248,14 @@ void view_index(char* path_name, char* title) {
   init_scrn(title, FALSE);
   for (;;) {
     int c = check_key(path_name);
-    switch (c) {
-      case '?':
-      case 'h':
-      case 'H':
-        help_scrn(1);
-        break;
-      case ' ':
-        unget_char(KEY_PGDN);
-        break;
-      case KEY_F5:
-      case KEY_F6:
-        swap_index_file(c);
-        break;
-      case KEY_ALT_G:
-        scrollview_savescrn();
-        view_global_index();
-        scrollview_loadscrn();
-        break;
-      case KEY_F7:
-        scrollview_savescrn();
-        word_lookup_screen();
-        scrollview_loadscrn();
-        break;
-      case KEY_ALT_X:
-      case KEY_CTRL_C:
-        scrollview_done();
-        exit_prog(1);
-      case KEY_ESC:
-        scrollview_done();
-        return;
-      default:
-        break;
+    if (index_screen_key(c)) continue;
+    if (c == KEY_ALT_G) {
+      scrollview_savescrn();
+      view_global_index();
+      scrollview_loadscrn();
+    } else if (c == KEY_ESC) {
+      scrollview_done();
+      return;
     }
   }
 }
@@ -270,36 +292,12 @@ void view_global_index() {
     char dir[80];
     snprintf(dir, sizeof dir, "%c:", drive);
     int c = check_key(dir);
-    switch (c) {
-      case '?':
-      case 'h':
-      case 'H':
-        help_scrn(1);
-        break;
-      case ' ':
-        unget_char(KEY_PGDN);
-        break;
-      case KEY_F5:
-      case KEY_F6:
-        swap_index_file(c);
-        break;
-      case KEY_F7:
-        scrollview_savescrn();
-        word_lookup_screen();
-        scrollview_loadscrn();
-        break;
-      case KEY_ALT_X:
-      case KEY_CTRL_C:
-        scrollview_done();
-        exit_prog(1);
-      case KEY_ESC:
-      case KEY_ALT_G:
-        offset = cursor_start_offset();
-        hl_line = cursor_start_line();
-        scrollview_done();
-        return;
-      default:
-        break;
+    if (index_screen_key(c)) continue;
+    if (c == KEY_ESC || c == KEY_ALT_G) {
+      offset = cursor_start_offset();
+      hl_line = cursor_start_line();
+      scrollview_done();
+      return;
     }
   }
 }
@@ -648,7 +646,7 @@ void view_zip(char* filename) {
   if (!ends_with_ci(filename, ".zip")) return;
   host::con_clear();
   host::con_printf(tr_fmt("Contents of zipped file %s:\n"), filename);
-  std::string prog = host::resolve_program(config.UNZIP_PROG);
+  std::string prog = program_command(config.UNZIP_PROG);
   std::string arg = quoted_host_path(filename);
   if (!prog.empty() && !arg.empty()) {
     host::console().suspend();

@@ -747,6 +747,77 @@ TEST_F(IndexAction, NamesReachTheShellOnlyAsQuotedArguments) {
   EXPECT_EQ(pwned(), std::vector<std::string>{});
 }
 
+TEST_F(IndexAction, ConfiguredProgramWordsReachTheShellOnlyAsArguments) {
+  write("cdrom.cfg",
+        "DISC_TITLE \"Test Disc\"\n"
+        "UNZIP_PROG \"\\TOOLS\\LISTER.SH $(touch$IFS'pwned8')\"\n"
+        "EXT \".dat\" \"\\TOOLS\\SHOW.SH a;touch$IFS'pwned9' `touch$IFS'pwned10'`\"\n");
+  testing::internal::CaptureStdout();
+  load_config('D', nullptr);
+  testing::internal::GetCapturedStdout();
+  write("dirs.txt", "X.DAT  data\nA.ZIP  archive\n");
+  write("X.DAT", "x\n");
+  write("A.ZIP", "PK");
+  keys({KEY_ENTER, 'k', KEY_DOWN, 'V', 'k', KEY_ESC});
+  testing::internal::CaptureStdout();
+  browse();
+  testing::internal::GetCapturedStdout();
+  // SHOW.SH records its working directory, $# and $1; LISTER.SH $#, $1, $2.
+  EXPECT_EQ(read(marks + "/show"), disc + "/TOOLS|3|a;touch$IFS'pwned9'");
+  EXPECT_EQ(read(marks + "/list"), "3|$(touch$IFS'pwned8')|-l");
+  EXPECT_EQ(pwned(), std::vector<std::string>{});
+  EXPECT_EQ(con->keys_left(), 0u);
+}
+
+TEST_F(IndexAction, EnterActsByTheKindOfTheEntry) {
+  write("cdrom.cfg",
+        "DISC_TITLE \"Test Disc\"\n"
+        "UNCOMPRESS \".arj\" \"\\TOOLS\\LISTER.SH x\"\n");
+  testing::internal::CaptureStdout();
+  load_config('D', nullptr);
+  testing::internal::GetCapturedStdout();
+  write("dirs.txt",
+        "DATA\\NOTES.XYZ  no rule knows it\n"
+        ".hidden         a hidden file\n"
+        "PACK.ZIP        a directory with an archive's ending\n"
+        "ARC\\OLD.ARJ     an archive with a configured program\n"
+        "DOCS            a directory\n"
+        "ARC\\NEW.ZIP     a ZIP archive\n");
+  write("DATA/NOTES.XYZ", "notes\n");
+  write(".hidden", "secret\n");
+  write("PACK.ZIP/00_index.txt", "INSIDE\n");
+  write("ARC/OLD.ARJ", "arj\n");
+  write("ARC/NEW.ZIP", "PK");
+  write("DOCS/00_index.txt", "README\n");
+  struct Case {
+    int downs;
+    const char* shows;  // on the screen after Enter
+  } cases[] = {
+      {0, "Viewfile: D:\\DATA\\NOTES.XYZ"},
+      {1, "Viewfile: D:\\.hidden"},
+      {2, "Unzip: Destination Query"},
+      {3, "Unzip: Destination Query"},
+      {4, "Directory D:\\DOCS\\"},
+      {5, "Unzip: Destination Query"},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> k(c.downs, KEY_DOWN);
+    for (int key : std::initializer_list<int>{KEY_ENTER, HOOK, KEY_ESC, HOOK, KEY_ESC}) k.push_back(key);
+    keys(k);
+    std::string shown, title;
+    std::vector<int> bar;
+    snap(shown);
+    snap_view(title, bar);
+    browse();
+    EXPECT_TRUE(contains(shown, c.shows)) << c.downs << "\n" << shown;
+    EXPECT_TRUE(contains(title, "Test Disc Directories")) << c.downs << ": " << title;
+    EXPECT_EQ(bar, std::vector<int>{2 + c.downs}) << c.downs;
+    EXPECT_EQ(con->keys_left(), 0u) << c.downs;
+  }
+  // The archive's program is for uncompressing only: nothing ran.
+  EXPECT_FALSE(fs::exists(marks + "/list"));
+}
+
 // ---------------------------------------------------------- global index
 
 class GlobalIndex : public IndexBrowser {
