@@ -540,15 +540,18 @@ class IndexAction : public IndexBrowser {
           "#!/bin/sh\nprintf '%s|%s|%s' \"$#\" \"$1\" \"$2\" > '" + marks + "/list'\n"
           "echo listed\n",
           0755);
-    write("cdrom.cfg",
-          "DISC_TITLE \"Test Disc\"\n"
-          "UNZIP_PROG \"\\TOOLS\\LISTER.SH\"\n"
-          "EXT \".dat\" \"\\TOOLS\\SHOW.SH\"\n");
+    configure("UNZIP_PROG \"\\TOOLS\\LISTER.SH\"\n"
+              "EXT \".dat\" \"\\TOOLS\\SHOW.SH\"\n");
+    host::set_current_drive('D');
+    host::set_current_dir("D:\\");
+  }
+
+  // The disc's cdrom.cfg: its title and the given lines, read in.
+  void configure(const std::string& lines) {
+    write("cdrom.cfg", "DISC_TITLE \"Test Disc\"\n" + lines);
     testing::internal::CaptureStdout();
     load_config('D', nullptr);
     testing::internal::GetCapturedStdout();
-    host::set_current_drive('D');
-    host::set_current_dir("D:\\");
   }
 
   // A disc program that records its working directory and its run.
@@ -748,13 +751,8 @@ TEST_F(IndexAction, NamesReachTheShellOnlyAsQuotedArguments) {
 }
 
 TEST_F(IndexAction, ConfiguredProgramWordsReachTheShellOnlyAsArguments) {
-  write("cdrom.cfg",
-        "DISC_TITLE \"Test Disc\"\n"
-        "UNZIP_PROG \"\\TOOLS\\LISTER.SH $(touch$IFS'pwned8')\"\n"
-        "EXT \".dat\" \"\\TOOLS\\SHOW.SH a;touch$IFS'pwned9' `touch$IFS'pwned10'`\"\n");
-  testing::internal::CaptureStdout();
-  load_config('D', nullptr);
-  testing::internal::GetCapturedStdout();
+  configure("UNZIP_PROG \"\\TOOLS\\LISTER.SH $(touch$IFS'pwned8')\"\n"
+            "EXT \".dat\" \"\\TOOLS\\SHOW.SH a;touch$IFS'pwned9' `touch$IFS'pwned10'`\"\n");
   write("dirs.txt", "X.DAT  data\nA.ZIP  archive\n");
   write("X.DAT", "x\n");
   write("A.ZIP", "PK");
@@ -770,12 +768,7 @@ TEST_F(IndexAction, ConfiguredProgramWordsReachTheShellOnlyAsArguments) {
 }
 
 TEST_F(IndexAction, EnterActsByTheKindOfTheEntry) {
-  write("cdrom.cfg",
-        "DISC_TITLE \"Test Disc\"\n"
-        "UNCOMPRESS \".arj\" \"\\TOOLS\\LISTER.SH x\"\n");
-  testing::internal::CaptureStdout();
-  load_config('D', nullptr);
-  testing::internal::GetCapturedStdout();
+  configure("UNCOMPRESS \".arj\" \"\\TOOLS\\LISTER.SH x\"\n");
   write("dirs.txt",
         "DATA\\NOTES.XYZ  no rule knows it\n"
         ".hidden         a hidden file\n"
@@ -831,6 +824,22 @@ class GlobalIndex : public IndexBrowser {
     write("B/X.TXT", "x\n");
     write("ROOT.TXT", "root\n");
     write("GAMES/00_index.txt", "X\n");
+  }
+  // From a fresh start: Alt-G, `downs` entries down, Enter; the title row
+  // then.  `opens` tells whether Enter opened a screen to leave again.
+  std::string title_after_enter(int downs, bool opens) {
+    browser_reset();
+    std::vector<int> k = {KEY_ALT_G};
+    k.insert(k.end(), downs, KEY_DOWN);
+    k.insert(k.end(), {KEY_ENTER, HOOK, KEY_ESC, KEY_ESC});
+    if (opens) k.push_back(KEY_ESC);
+    keys(k);
+    std::string title;
+    std::vector<int> bar;
+    snap_view(title, bar);
+    browse();
+    EXPECT_EQ(con->keys_left(), 0u) << downs;
+    return title;
   }
   // Title of the screen after Alt-G, and after leaving it again.
   std::pair<std::string, std::string> alt_g_titles() {
@@ -951,21 +960,8 @@ TEST_F(GlobalIndex, EntriesResolveBelowTheirHeaderLine) {
       {8, ""},
   };
   for (const auto& c : cases) {
-    std::vector<int> k = {KEY_ALT_G};
-    for (int i = 0; i < c.downs; ++i) k.push_back(KEY_DOWN);
-    for (int key : std::initializer_list<int>{KEY_ENTER, HOOK, KEY_ESC, KEY_ESC, KEY_ESC}) k.push_back(key);
-    if (!*c.opens) k.pop_back();
-    keys(k);
-    browser_reset();
-    std::string title;
-    std::vector<int> bar;
-    snap_view(title, bar);
-    browse();
-    if (*c.opens)
-      EXPECT_TRUE(contains(title, c.opens)) << c.downs << ": " << title;
-    else
-      EXPECT_TRUE(contains(title, "Global File Index")) << c.downs << ": " << title;
-    EXPECT_EQ(con->keys_left(), 0u) << c.downs;
+    std::string title = title_after_enter(c.downs, *c.opens != '\0');
+    EXPECT_TRUE(contains(title, *c.opens ? c.opens : "Global File Index")) << c.downs << ": " << title;
   }
 }
 
@@ -991,15 +987,7 @@ TEST_F(GlobalIndex, ConfiguredGlobalIndexIgnoresHeaderLines) {
     const char* opens;
   } cases[] = {{1, "D:\\UTIL\\ZIP.TXT"}, {2, "D:\\ROOT.TXT"}};
   for (const auto& c : cases) {
-    browser_reset();
-    std::vector<int> k = {KEY_ALT_G};
-    for (int i = 0; i < c.downs; ++i) k.push_back(KEY_DOWN);
-    for (int key : std::initializer_list<int>{KEY_ENTER, HOOK, KEY_ESC, KEY_ESC, KEY_ESC}) k.push_back(key);
-    keys(k);
-    std::string title;
-    std::vector<int> bar;
-    snap_view(title, bar);
-    browse();
+    std::string title = title_after_enter(c.downs, true);
     EXPECT_TRUE(contains(title, c.opens)) << title;
   }
 }
