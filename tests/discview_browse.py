@@ -6,62 +6,21 @@ asked for, refused and inserted."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from tmuxscreen import Terminal  # noqa: E402
 
 DISCVIEW = os.environ.get("DISCVIEW")
 SOURCE_DIR = os.environ.get("SOURCE_DIR")
 if not DISCVIEW or not SOURCE_DIR:
     sys.exit("DISCVIEW and SOURCE_DIR must be set")
 
-SOCK = "dv-browse-%d" % os.getpid()
-failures = []
-
-
-def fail(msg):
-    print("FAIL:", msg, flush=True)
-    failures.append(msg)
-
-
-def tmux(*args, check=True):
-    return subprocess.run(["tmux", "-L", SOCK] + list(args), check=check,
-                          capture_output=True, text=True)
-
-
-def screen():
-    return tmux("capture-pane", "-p", "-t", "t", check=False).stdout
-
-
-def keys(*ks):
-    for k in ks:
-        tmux("send-keys", "-t", "t", k, check=False)
-        time.sleep(0.15)
-
-
-def wait_for(text, what, timeout=8.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        s = screen()
-        if text in s:
-            return s
-        time.sleep(0.1)
-    fail("%s: %r not on the screen:\n%s" % (what, text, screen()))
-    return ""
-
-
-def title():
-    return screen().splitlines()[0].strip() if screen() else ""
-
-
-def expect_title(text, what, timeout=8.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if title() == text:
-            return
-        time.sleep(0.1)
-    fail("%s: title %r, wanted %r\n%s" % (what, title(), text, screen()))
+term = Terminal("dv-browse")
+fail, keys, screen, wait_for, expect_title = (
+    term.fail, term.keys, term.screen, term.wait_for, term.expect_title)
 
 
 tmp = tempfile.mkdtemp(prefix="dv-browse.")
@@ -81,7 +40,7 @@ try:
         path = os.path.dirname(os.path.abspath(zq32)) + ":" + path
     cmd = ("cd %s && env -u DOS_DRIVES HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
            "echo $? > %s; sleep 60") % (home, home, path, DISCVIEW, cd, status_file)
-    tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", cmd)
+    term.start(cmd)
 
     # The directory list of disc 1 (the disc directory became drive D:).
     expect_title("Sample Disc Directories", "start")
@@ -244,8 +203,8 @@ try:
     if status != "1":
         fail("Alt-X: exit status %s, wanted 1" % status)
 finally:
-    tmux("kill-server", check=False)
+    term.stop()
     shutil.rmtree(tmp, ignore_errors=True)
 
-print("%d failures" % len(failures))
-sys.exit(1 if failures else 0)
+print("%d failures" % len(term.failures))
+sys.exit(1 if term.failures else 0)
