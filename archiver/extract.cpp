@@ -34,12 +34,13 @@ bool has_parent_component(const std::string& path) {
   return false;
 }
 
-host::DosDateTime stamp_of(const member_header& h) {
+host::DosDateTime stamp_of(uint32_t stamp) {
   host::DosDateTime dt;
-  dt.date = uint16_t(h.stamp >> 16);
-  dt.time = uint16_t(h.stamp & 0xFFFF);
+  dt.date = uint16_t(stamp >> 16);
+  dt.time = uint16_t(stamp & 0xFFFF);
   return dt;
 }
+host::DosDateTime stamp_of(const member_header& h) { return stamp_of(h.stamp); }
 
 // Refuses a name that would be written outside the target; prints the line.
 bool refuse_name(archive_job& job, const std::string& out_name, const std::string& part) {
@@ -104,6 +105,7 @@ DecodeResult run_decoder(archive_job& job, FILE* out, bool lh1) {
   if (h.orig_size <= FIRST_PASS) return decode(out, stdout);
 
   long data = std::ftell(job.arc_fp);
+  if (data < 0) return decode(out, stdout);
   uint64_t written = 0;
   for (uint64_t limit = FIRST_PASS;; limit *= 4) {
     bool last = limit >= h.orig_size;
@@ -201,6 +203,7 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
     if (make_path(path)) std::printf("md %s\n", path.c_str());
     int rc = host::set_file_datetime(path, stamp_of(h));
     if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
+    else job.made_dirs.emplace_back(path, h.stamp);
     return 1;
   }
   // The data holds the directory's extended attributes.
@@ -234,6 +237,7 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
     make_path(path);
     int rc = host::set_file_datetime(path, stamp_of(h));
     if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
+    else job.made_dirs.emplace_back(path, h.stamp);
     host::remove_file("eadir.tmp");
   }
   return 1;
@@ -305,6 +309,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
   job.count = 0;
   job.total_orig = 0;
   job.total_packed = 0;
+  job.made_dirs.clear();
   job.archive = entry.path;
   errno = 0;
   FILE* fp = host::open_file(entry.path, "rb");
@@ -350,6 +355,9 @@ int extract_archive(search_handle& entry, archive_job& job) {
   std::fclose(fp);
   job.arc_fp = nullptr;
   job.cur_hdr = nullptr;
+  for (auto it = job.made_dirs.rbegin(); it != job.made_dirs.rend(); ++it)
+    host::set_file_datetime(it->first, stamp_of(it->second));
+  job.made_dirs.clear();
   print_totals(job);
   return stop == 0 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct member_header;
@@ -42,6 +43,11 @@ struct archive_job {
   // Set by extract/test when a member failed its CRC, could not be decoded or
   // was not restored for a system reason: the command then fails.
   bool damaged = false;
+
+  // Directories made from members of the archive in hand and their stamps,
+  // set again when the archive is done (writing files into a directory
+  // changes its date).
+  std::vector<std::pair<std::string, uint32_t>> made_dirs;
 };
 
 using command_handler = int (*)(archive_job&);

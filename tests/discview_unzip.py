@@ -188,6 +188,21 @@ try:
     if not os.path.isdir(home) or not os.path.isdir(os.path.join(home, "copies")):
         fail("the removal took more than the unpacked directory")
 
+    # Enter on the ZIP archive: the host's unzip, then Esc keeps the files
+    # and drops only the index.
+    keys("Up", "Enter")
+    expect_title("Unzip: Destination Query", "zip dialogue")
+    wait_for("D:\\archives\\sample.zip", "zip source")
+    keys("Enter")
+    expect_title("Unzipped Contents of sample.zip", "zip contents")
+    wait_for("welcome.txt", "unzipped entries")
+    keys("Escape")
+    expect_title("Directory D:\\archives\\", "after the zip contents")
+    if not os.path.isfile(os.path.join(dest, "welcome.txt")):
+        fail("the ZIP archive was not unpacked into %s" % dest)
+    if os.path.exists(os.path.join(dest, "fdindex._qx")):
+        fail("the index of the ZIP archive's contents was not deleted")
+
     keys("Escape", "Escape")
     end = time.time() + 5
     while time.time() < end and not os.path.exists(status_file):

@@ -47,7 +47,13 @@ expect "Search:"
 keys n e e d
 expect "Search: need"
 expect "Here is the NEEDLE in line fifty"
+# The text cursor stands after the pattern while it is typed, and is
+# hidden again afterwards.
+cursor() { tmux -L "$sock" display -p -t t '#{cursor_flag} #{cursor_x} #{cursor_y}'; }
+[ "$(cursor)" = "1 12 23" ] || fail "text cursor while typing: $(cursor)"
 keys Enter
+for _ in $(seq 100); do [ "$(cursor | cut -d" " -f1)" = 0 ] && break; sleep 0.1; done
+[ "$(cursor | cut -d' ' -f1)" = 0 ] || fail "text cursor shown after the search: $(cursor)"
 
 # Position report.
 keys M-p
@@ -89,7 +95,10 @@ run() { keys "$1; echo EXIT=\$?" Enter; }
 title() { screen | sed -n 1p | sed 's/^ *//; s/ *$//'; }
 # Waits for the shell to report the program's status and checks it.
 expect_exit() {
-  expect "EXIT="
+  for _ in $(seq 100); do
+    screen | grep -qE '^EXIT=[0-9]+$' && break
+    sleep 0.1
+  done
   screen | grep -q "^EXIT=$1\$" || fail "exit status, wanted $1"
 }
 sane_terminal() {

@@ -335,6 +335,17 @@ class List(Zq32Case):
         rc, out, _ = self.run_zq("v", "lvl1")
         self.assertIn(" -lhd- 0000 +emptydir\n", out)
 
+    def test_self_extracting_archive(self):
+        # The program part holds "-lh5-" itself; the first real header follows it.
+        self.fixture("sfx.exe")
+        self.fixture("lvl1.lzh")
+        rc, out, _ = self.run_zq("v", "sfx.exe")
+        self.assertEqual(rc, 0)
+        stub = len(b"MZ\x90\x00fake self-extracting stub -lh5- -lh0- -lhd-\r\n") + 600
+        self.assertTrue(out.startswith("Listing archive: ./sfx.exe\nSTART POS = %d\n\n" % stub))
+        rc, plain, _ = self.run_zq("v", "lvl1")
+        self.assertEqual(out.split("\n")[3:], plain.split("\n")[3:])
+
     def test_totals_over_a_wildcard_and_not_found(self):
         self.fixture("lvl0.lzh", "one.lzh")
         self.fixture("stored1.lzh", "two.lzh")
@@ -446,6 +457,10 @@ class Extract(Zq32Case):
                           p + "/n.txt": "".join("%d\n" % i for i in range(1, 501)).encode()})
         mtime = os.stat(os.path.join(out_dir, "d0", "with blanks", "a b.txt")).st_mtime
         self.assertEqual(time.gmtime(mtime)[:6], (2001, 2, 3, 4, 5, 6))
+        # Directories keep their stored dates although files were written into them.
+        for d in ("d0", "d0/with blanks", p):
+            mtime = os.stat(os.path.join(out_dir, d)).st_mtime
+            self.assertEqual(time.gmtime(mtime)[:6], (2001, 2, 3, 4, 5, 6), d)
 
     def test_target_directory_paths_dates_and_lines(self):
         self.fixture("lvl0.lzh")
@@ -481,6 +496,22 @@ class Extract(Zq32Case):
         self.assertEqual(rc, 0)
         self.assertIn("Extracting to %s/\n" % nodrive, out)
         self.assertEqual(self.files_under(nodrive), {"a.txt": b"hello\n"})
+
+    def test_drive_in_the_archive_pattern_stays_current(self):
+        # Without a target, members go to the current directory of the drive
+        # the archive pattern named (its root), not to the starting directory.
+        drive = os.path.join(self.dir, "drive")
+        here = os.path.join(self.dir, "here")
+        os.makedirs(drive)
+        os.makedirs(here)
+        shutil.copy(os.path.join(FIXTURES, "stored1.lzh"), drive)
+        self.env["DOS_DRIVES"] = "Q=" + drive
+        for arc in ("q:stored1", "Q:\\STORED1"):
+            rc, out, _ = self.run_zq("x", arc, "a.txt", "/o", cwd=here)
+            self.assertEqual(rc, 0, out)
+            self.assertEqual(os.listdir(here), [])
+            self.assertEqual(self.read(drive, "a.txt"), b"hello\n")
+            os.remove(os.path.join(drive, "a.txt"))
 
     def test_overwrite_and_create_questions(self):
         self.fixture("stored1.lzh")
@@ -630,6 +661,21 @@ class Extract(Zq32Case):
         self.assertEqual(sorted(self.files_under(flat)),
                          ["drive.txt", "evil.txt", "evil2.txt", "evil3.txt", "fine.txt", "x.txt"])
 
+    def test_output_names_longer_than_259_are_refused(self):
+        self.fixture("lvl1.lzh")
+        target = os.path.join(self.dir, *(["d" * 60] * 3))
+        os.makedirs(target)
+        dos_target = "Z:" + target.replace("/", "\\") + "\\"
+        long_name = "long_file_name_" + "0" * 51 + ".txt"
+        self.assertGreater(len(dos_target + long_name), 259)
+        self.assertLessEqual(len(dos_target + "nums.txt"), 259)
+        rc, out, _ = self.run_zq("x", "lvl1", target, "/o")
+        self.assertEqual(rc, 1, out)
+        self.assertIn("%s%s not restored: File name too long\n" % (dos_target, long_name), out)
+        self.assertIn(" %snums.txt\n" % dos_target, visible(out))
+        self.assertNotIn(long_name, os.listdir(target))
+        self.assertIn("nums.txt", os.listdir(target))
+
     def test_damaged_sizes_and_truncation(self):
         good = header0("a.txt", b"abcdef")
         cases = {
@@ -731,6 +777,14 @@ class Extract(Zq32Case):
         os.remove(os.path.join(out_dir, "ro.txt"))
         rc, out, _ = self.run_zq("x", "../ro", cwd=out_dir)
         self.assertTrue(os.stat(os.path.join(out_dir, "ro.txt")).st_mode & stat.S_IWUSR)
+        # The test command touches neither the attributes nor the date of a
+        # file of the same name.
+        before = os.stat(os.path.join(out_dir, "ro.txt"))
+        rc, out, _ = self.run_zq("t", "../ro", "/a", cwd=out_dir)
+        self.assertEqual(rc, 0, out)
+        after = os.stat(os.path.join(out_dir, "ro.txt"))
+        self.assertEqual((after.st_mode, after.st_mtime), (before.st_mode, before.st_mtime))
+        self.assertEqual(self.read(out_dir, "ro.txt"), b"read only")
 
     def test_extended_attribute_members(self):
         arc = (header1("EAS\\f.txt", b"EADATA", [(0x4F, b"f.txt\xff")]) +

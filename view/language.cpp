@@ -25,6 +25,7 @@
 #include "datadef.h"
 #include "host.h"
 #include "kb.h"
+#include "view.h"
 
 namespace {
 
@@ -162,28 +163,62 @@ int load_lang(const char* fname) {
   trans_rec.tab.clear();
   trans_rec.tab_size = 0;
 
+  // Lines that break the format are reported once the table is in place
+  // (the report itself passes through tr).
+  static const char* const load_problems[] = {
+      "longer than 78 characters",
+      "no quoted language name",
+      "no translation follows",
+  };
+  enum { TOO_LONG, NO_NAME, NO_TRANSLATION };
+  std::vector<std::pair<int, int>> ignored;
+  int line_no = 0;       // physical line of the piece just read
+  bool line_ends = true;  // the previous piece ended its line
+  auto next_piece = [&](std::string& piece) {
+    if (!read_piece(f, piece)) return false;
+    if (line_ends) {
+      ++line_no;
+      if (piece.size() == LINE_PIECE && piece.back() != '\n')
+        ignored.emplace_back(line_no, TOO_LONG);
+    }
+    line_ends = piece.back() == '\n';
+    return true;
+  };
   std::string line, next, eng, trn;
-  while (read_piece(f, line)) {
+  while (next_piece(line)) {
     if (is_language_line(line)) {
       // The English name: after the first quote, closed by a quote before
       // the next blank.
       size_t q = line.find('"');
-      if (q == std::string::npos) continue;
-      size_t e = q + 1;
+      size_t e = q == std::string::npos ? line.size() : q + 1;
       while (e < line.size() && line[e] != '"' && !std::isspace(static_cast<unsigned char>(line[e])))
         ++e;
-      if (e < line.size() && line[e] == '"') set_name(lang_loaded, line.substr(q + 1, e - q - 1));
+      if (e < line.size() && line[e] == '"') {
+        set_name(lang_loaded, line.substr(q + 1, e - q - 1));
+      } else {
+        ignored.emplace_back(line_no, NO_NAME);
+      }
       continue;
     }
     if (!quoted_text(line, eng)) continue;  // comment or blank line
-    if (!read_piece(f, next)) break;        // the file ends: the pair is dropped
-    if (!quoted_text(next, trn)) continue;  // no translation: dropped
+    int eng_line = line_no;
+    if (!next_piece(next)) {  // the file ends: the pair is dropped
+      ignored.emplace_back(eng_line, NO_TRANSLATION);
+      break;
+    }
+    if (!quoted_text(next, trn)) {  // no translation: dropped
+      ignored.emplace_back(eng_line, NO_TRANSLATION);
+      continue;
+    }
     const char* t1 = store_text(eng);
     const char* t2 = t1 ? store_text(trn) : nullptr;
     if (!t2) break;
     trans_rec.tab.push_back({t1, t2});
     trans_rec.tab_size = static_cast<int>(trans_rec.tab.size());
   }
+  std::string path = trans_path(fname);
+  for (const auto& [n, problem] : ignored)
+    host::con_printf(tr_fmt("%s, line %d ignored: %s.\n"), path.c_str(), n, tr(load_problems[problem]));
   std::fclose(f);
   return TRUE;
 }

@@ -89,9 +89,20 @@ TEST(Language, PairsEscapesAndLineRules) {
               // 79 characters: the line feed comes as a piece of its own and
               // takes the translation's place; the next line pairs anew.
               "\"" + s79 + "\"\n\"seventy-nine\"\n\"x79\"\n"
-              "\"" + s200 + "\"\n\"too long\"\n\"after long\"\n\"nach lang\"\n"
+              "\"" + s200 + "\"\n\"too long\"\n\"after long\"\n"
               "\"last\"\n");
-  ASSERT_EQ(select_language("de.trn"), TRUE);
+  testing::internal::CaptureStdout();
+  int loaded = select_language("de.trn");
+  std::string report = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(loaded, TRUE);
+  // The lines that break the format are named, in file order.
+  EXPECT_EQ(report,
+            "L:\\LANG\\de.trn, line 24 ignored: no translation follows.\n"
+            "L:\\LANG\\de.trn, line 28 ignored: no translation follows.\n"
+            "L:\\LANG\\de.trn, line 34 ignored: longer than 78 characters.\n"
+            "L:\\LANG\\de.trn, line 34 ignored: no translation follows.\n"
+            "L:\\LANG\\de.trn, line 37 ignored: longer than 78 characters.\n"
+            "L:\\LANG\\de.trn, line 40 ignored: no translation follows.\n");
   struct Case {
     std::string english;
     const char* translation;  // nullptr: no pair
@@ -148,8 +159,17 @@ TEST(Language, LanguageLinesLoadFailureAndToggle) {
   EXPECT_EQ(select_language("missing.trn"), FALSE);
   EXPECT_STREQ(tr("choice: "), "Auswahl: ");
 
-  // A file without a usable language line keeps the last language's name.
+  // A file without a usable language line keeps the last language's name;
+  // its language lines are reported (through the German table, which lacks
+  // the report's texts: the oops lines come too).
+  testing::internal::CaptureStdout();
   ASSERT_EQ(select_language("nz.trn"), TRUE);
+  std::string report = testing::internal::GetCapturedStdout();
+  EXPECT_NE(report.find("L:\\LANG\\nz.trn, line 1 ignored: no quoted language name.\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("L:\\LANG\\nz.trn, line 2 ignored: no quoted language name.\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("oops: \"no quoted language name\"\a\n"), std::string::npos) << report;
   EXPECT_STREQ(tr("Press any key to continue..."), "Kia ora...");
   EXPECT_STREQ(get_lang_type(), "German");
 
@@ -160,6 +180,23 @@ TEST(Language, LanguageLinesLoadFailureAndToggle) {
   EXPECT_STREQ(tr("choice: "), "choice: ");
   toggle_language();
   EXPECT_STREQ(tr("choice: "), "choix : ");
+
+  // Bytes that are no text at all (NULs, quotes, backslashes at random) load
+  // without harm.
+  std::string junk;
+  unsigned v = 12345;
+  for (int i = 0; i < 5000; ++i) {
+    v = v * 1103515245u + 12345u;
+    junk += "\"\\\n\0LANGUAGE x"[(v >> 16) % 14];
+    junk += static_cast<char>(v >> 24);
+  }
+  d.write("junk.trn", junk);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(select_language("junk.trn"), TRUE);
+  testing::internal::GetCapturedStdout();
+  const char* got = nullptr;
+  tr_out("choice: ", &got);
+  EXPECT_NE(got, nullptr);
 }
 
 // A file named on the command line is loaded before any translation

@@ -513,3 +513,48 @@ TEST_F(LookupDamage, BadInputEndsTheRunWithAMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random damage anywhere in a database: every run ends, and reads nothing
+// outside its buffers (the sanitizer build checks that).
+TEST_F(LookupDamage, RandomDamageNeverHangsOrReadsOutOfBounds) {
+  write_file(disc / "A.TXT", "cat dog\nsolo\n");
+  write_file(disc / "SUB" / "B.TXT", "cat\nbird\n");
+  write_file(disc / "SUB" / "DEEPER" / "Z.TXT", "cat dog bird\n");
+  write_file(disc / "C.TXT", "dog\n");
+  build("-f 1 -l 3 -p 13");
+  load();
+  const std::vector<unsigned char> sound = bytes;
+  unsigned v = 2024;
+  auto rnd = [&v](unsigned n) {
+    v = v * 1103515245u + 12345u;
+    return (v >> 8) % n;
+  };
+  testing::internal::CaptureStderr();
+  for (int round = 0; round < 400; ++round) {
+    bytes = sound;
+    int hits = 1 + static_cast<int>(rnd(4));
+    for (int k = 0; k < hits; ++k) {
+      size_t at = rnd(static_cast<unsigned>(bytes.size()));
+      // Mostly small changes of single bytes, sometimes whole words.
+      if (rnd(3) == 0 && at + 4 <= bytes.size()) {
+        set_field(at, v);
+      } else {
+        bytes[at] = static_cast<unsigned char>(bytes[at] ^ (1u << rnd(8)));
+      }
+    }
+    save();
+    for (const char* w : {"cat", "dog", "bird", "solo", "absent"}) {
+      int r = -1;
+      std::string report = run(w, true, &r);
+      ASSERT_GE(r, 0) << "round " << round << " word " << w;
+      // At most 340 blocks of one file each, 11 lines per file.
+      ASSERT_LE(r, 11 * 340) << "round " << round << " word " << w;
+      run(w, false);  // a resumed run after the damage ends too
+    }
+  }
+  testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
