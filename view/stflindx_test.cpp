@@ -459,6 +459,39 @@ TEST_F(IndexWalk, SpaceIsPageDown) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
+TEST_F(IndexWalk, ScrolledListComesBackAsItWasLeft) {
+  // Sixty entries, every one a directory with its own index.
+  std::string index;
+  for (int i = 1; i <= 60; ++i) {
+    std::string name = "D" + std::to_string(100 + i);
+    index += name + "  entry\n";
+    write(name + "/00_index.txt", "INSIDE\n");
+  }
+  write("dirs.txt", index);
+  std::string top_left, bar_left, top_back, bar_back, inside;
+  std::vector<int> rows_left, rows_back, b;
+  keys({' ', KEY_DOWN, KEY_DOWN, KEY_DOWN, HOOK, KEY_ENTER, HOOK, KEY_ESC, HOOK, KEY_ESC});
+  hook([&] {
+    top_left = row(2);
+    rows_left = bar_rows();
+    bar_left = rows_left.empty() ? "" : row(rows_left.front());
+  });
+  snap_view(inside, b);
+  hook([&] {
+    top_back = row(2);
+    rows_back = bar_rows();
+    bar_back = rows_back.empty() ? "" : row(rows_back.front());
+  });
+  browse();
+  EXPECT_NE(top_left.substr(0, 4), "D101");
+  ASSERT_EQ(rows_left.size(), 1u);
+  EXPECT_TRUE(contains(inside, "Directory D:\\" + bar_left.substr(0, 4) + "\\")) << inside;
+  EXPECT_EQ(top_back, top_left);
+  EXPECT_EQ(rows_back, rows_left);
+  EXPECT_EQ(bar_back, bar_left);
+  EXPECT_EQ(con->keys_left(), 0u);
+}
+
 TEST_F(IndexWalk, HelpScreensListTheKeys) {
   struct Case {
     int key;
