@@ -2,7 +2,8 @@
 """Walks the sample disc in a real terminal (tmux) as a person would: into
 directories and back, texts in the viewer, the disc's programs and viewer,
 a ZIP listing, long names, the global index, and the second disc of the set
-asked for, refused and inserted."""
+asked for, refused and inserted; then the disc opened the two other ways
+(from inside its directory, and as a drive letter of DOS_DRIVES)."""
 
 import os
 import shutil
@@ -21,6 +22,17 @@ if not DISCVIEW or not SOURCE_DIR:
 term = Terminal("dv-browse")
 fail, keys, screen, wait_for, expect_title = (
     term.fail, term.keys, term.screen, term.wait_for, term.expect_title)
+
+
+def expect_status(want, what):
+    """The program has ended with the status want."""
+    end = time.time() + 5
+    while time.time() < end and not os.path.exists(status_file):
+        time.sleep(0.1)
+    time.sleep(0.2)
+    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
+    if status != want:
+        fail("%s: exit status %s, wanted %s" % (what, status, want))
 
 
 tmp = tempfile.mkdtemp(prefix="dv-browse.")
@@ -195,13 +207,25 @@ try:
     keys("Enter")
     expect_title("Directory D:\\disc2\\", "disc 2 again")
     keys("M-x")
-    end = time.time() + 5
-    while time.time() < end and not os.path.exists(status_file):
-        time.sleep(0.1)
-    time.sleep(0.2)
-    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
-    if status != "1":
-        fail("Alt-X: exit status %s, wanted 1" % status)
+    expect_status("1", "Alt-X")
+
+    # The other two ways to start on a disc: inside its directory (the
+    # current drive, whose letter the browser keeps in lower case), and a
+    # drive letter mapped by DOS_DRIVES.
+    os.rename(cd, cd2)
+    os.rename(os.path.join(tmp, "cd1"), cd)
+    for how, where, env, arg, drive in (
+            ("inside the disc directory", cd, "env -u DOS_DRIVES", "", "d"),
+            ("DOS_DRIVES and d:", home, "env DOS_DRIVES=D=%s" % cd, "d:", "D")):
+        term.stop()
+        os.remove(status_file)
+        term.start("cd %s && %s HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
+                   "echo $? > %s; sleep 60" % (where, env, home, path, DISCVIEW, arg, status_file))
+        expect_title("Sample Disc Directories", how)
+        keys("Enter")
+        expect_title("Directory %s:\\docs\\" % drive, how)
+        keys("Escape", "Escape")
+        expect_status("0", how)
 finally:
     term.stop()
     shutil.rmtree(tmp, ignore_errors=True)

@@ -19,8 +19,15 @@ class Terminal:
                               capture_output=True, text=True)
 
     def start(self, command):
-        """Runs a shell command line in a new 80x25 session."""
-        self.tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", command)
+        """Runs a shell command line in a new 80x25 session (a server that
+        was just stopped may still be going away: a few tries)."""
+        for _ in range(20):
+            r = self.tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", command,
+                          check=False)
+            if r.returncode == 0:
+                return
+            time.sleep(0.2)
+        raise RuntimeError("tmux: no session: " + r.stderr)
 
     def stop(self):
         self.tmux("kill-server", check=False)
