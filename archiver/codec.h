@@ -1,19 +1,20 @@
 // The compression methods of the LZH format as zq32 uses them.
 //
 // Decoders read the packed data from the input stream's current position and
-// write exactly `orig_size` bytes to `out` (never more), returning the CRC-16
-// of the bytes written.  `packed_size` bounds how far a decoder may read: a
-// stream that runs past it (a damaged member) is decoded with zero bits and
-// reported through `damaged`, it never makes the decoder hang or write
-// outside its tables.  The decoders never read input past `packed_size`, so
-// the bytes of the next member are never consumed; afterwards the input
-// stream stands somewhere inside or right after the packed data and the
-// caller seeks to the next member itself.
+// write at most `orig_size` bytes to `out` (exactly that many for a sound
+// member), returning the CRC-16 of the bytes written.  `packed_size` bounds
+// how far a decoder may read: a stream that runs past it (a damaged member)
+// reads zero bits, is reported through `damaged`, and stops within the next
+// chunk of output instead of being padded to the size its header claims.  It
+// never makes the decoder hang or write outside its tables.  The decoders
+// never read input past `packed_size`, so the bytes of the next member are
+// never consumed; afterwards the input stream stands somewhere inside or
+// right after the packed data and the caller seeks to the next member itself.
 //
 // Malformed code tables (an incomplete or over-full code, a count past its
 // alphabet, a zero run past the alphabet's end, a code length above 16) set
-// `damaged` and `bad_table`; the rest of the member is then written as zero
-// bytes, so the output still has `orig_size` bytes and fails the CRC check.
+// `damaged` and `bad_table`; the member ends there, so its output is short
+// and fails the CRC check.
 //
 // Progress: with a `progress` stream (stdout in zq32) the codecs print the
 // progress lines of zq32 there ("\r", "%2ld%%\r", "%10ld\r" while unpacking;

@@ -59,7 +59,11 @@ void check_decode(const Decoder& d, const Bytes& stream, uint32_t orig_size, uin
   DecodeResult r = d.decode(in, out, packed, orig_size);
   EXPECT_LE(std::ftell(in), long(packed));
   Bytes got = read_all(out);
-  ASSERT_EQ(got.size(), orig_size);
+  // Never more than the original size; less only for a damaged member.
+  ASSERT_LE(got.size(), orig_size);
+  if (got.size() < orig_size) {
+    EXPECT_TRUE(r.damaged);
+  }
   EXPECT_EQ(r.crc, crc_of(got));
   EXPECT_FALSE(r.write_error);
   if (r.bad_table) {

@@ -55,83 +55,12 @@ bool refuse_name(archive_job& job, const std::string& out_name, const std::strin
 
 enum class Decoded { ok, crc_error, write_error, unknown };
 
-// Members up to this size are decoded in one pass.  A larger one is decoded
-// in passes that stop at 16 MiB, 64 MiB, 256 MiB, ... of output: a decoder
-// whose packed data ran out (or whose tables broke) before such a point has
-// no real data for the rest, so the member stops there as damaged instead of
-// being padded to the size its header claims (up to 4 GiB from a few bytes).
-constexpr uint64_t FIRST_PASS = uint64_t(16) << 20;
-
-// Output of one decoding pass: passes the bytes on to the member's output,
-// leaving out the first `skip` bytes (written by an earlier pass), and
-// refuses to take more than `limit` bytes.
-struct PassSink {
-  FILE* out;
-  uint64_t skip = 0;
-  uint64_t limit = UINT64_MAX;
-  uint64_t offered = 0;
-  bool at_limit = false;
-  int write_errno = 0;
-};
-
-ssize_t pass_write(void* cookie, const char* buf, size_t n) {
-  PassSink& s = *static_cast<PassSink*>(cookie);
-  uint64_t take = n;
-  if (s.offered + take > s.limit) {
-    take = s.limit - s.offered;
-    s.at_limit = true;
-  }
-  uint64_t from = s.offered < s.skip ? std::min(s.skip - s.offered, take) : 0;
-  if (take > from) {
-    errno = 0;
-    size_t k = size_t(take - from);
-    if (std::fwrite(buf + from, 1, k, s.out) != k) {
-      s.write_errno = errno ? errno : EIO;
-      return 0;
-    }
-  }
-  s.offered += take;
-  return s.at_limit ? 0 : ssize_t(n);
-}
-
-// Runs the member's decoder (stream at its packed data) into `out`.
+// Runs the member's decoder (stream at its packed data) into `out`; the
+// decoders show their progress on the member's line.
 DecodeResult run_decoder(archive_job& job, FILE* out, bool lh1) {
   member_header& h = *job.cur_hdr;
-  // The decoders show their progress on the member's line.
-  auto decode = [&](FILE* to, FILE* progress) {
-    return lh1 ? lzh1_decode(job.arc_fp, to, h.packed_size, h.orig_size, progress)
-               : lzh5_decode(job.arc_fp, to, h.packed_size, h.orig_size, progress);
-  };
-  if (h.orig_size <= FIRST_PASS) return decode(out, stdout);
-
-  long data = std::ftell(job.arc_fp);
-  if (data < 0) return decode(out, stdout);
-  uint64_t written = 0;
-  for (uint64_t limit = FIRST_PASS;; limit *= 4) {
-    bool last = limit >= h.orig_size;
-    PassSink sink{out};
-    sink.skip = written;
-    if (!last) sink.limit = limit;
-    cookie_io_functions_t io{nullptr, pass_write, nullptr, nullptr};
-    FILE* pass = fopencookie(&sink, "w", io);
-    if (!pass) return decode(out, stdout);
-    std::setvbuf(pass, nullptr, _IONBF, 0);
-    std::fseek(job.arc_fp, data, SEEK_SET);
-    DecodeResult r = decode(pass, last ? stdout : nullptr);
-    std::fclose(pass);
-    if (sink.write_errno) {
-      errno = sink.write_errno;
-      r.write_error = true;
-      return r;
-    }
-    if (!sink.at_limit) return r;
-    if (r.damaged) {
-      // Everything up to the limit is written; the rest has no data.
-      r.write_error = false;
-      return r;
-    }
-    written = limit;
-  }
+  return lh1 ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout)
+             : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout);
 }
 
 // Decodes the member in hand into `out`.

@@ -431,9 +431,13 @@ DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t ori
       // A match running past the original size stops there.
       for (int k = 0; k < n && count < orig_size; k++) put(text[(from + k) & (kRing - 1)]);
     }
-    if (buf.size() >= 16384 && !flush()) {
-      result.write_error = true;
-      break;
+    if (buf.size() >= 16384) {
+      if (!flush()) {
+        result.write_error = true;
+        break;
+      }
+      // Packed data that ran out has nothing more to give: stop as damaged.
+      if (bits.overrun()) break;
     }
     if (progress && count % 1024 == 0) {
       int64_t pct = 100 - (int64_t(orig_size) - int64_t(count)) * 100 / int64_t(orig_size);

@@ -169,7 +169,12 @@ TEST(Lzh1Decode, ShortOrHostileStreams) {
     DecodeResult res = lzh1_decode(in, out, r.packed, r.orig);
     EXPECT_LE(std::ftell(in), long(r.packed));
     Bytes got = read_all(out);
-    EXPECT_EQ(got.size(), r.orig);
+    // A member whose data ran out stops soon after; a sound one is whole.
+    if (r.damaged) {
+      EXPECT_LE(got.size(), r.orig);
+    } else {
+      EXPECT_EQ(got.size(), r.orig);
+    }
     EXPECT_EQ(res.damaged, r.damaged);
     EXPECT_EQ(res.crc, crc_of(got));
     if (!r.damaged) {

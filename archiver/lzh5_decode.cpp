@@ -357,18 +357,15 @@ DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t ori
   auto decoder = std::make_unique<Lh5Decoder>(in, packed_size);
 
   uint64_t done = 0;
-  bool dead = false;  // a bad table: the rest is written as zeros
+  bool dead = false;  // a bad table was met
   while (done < orig_size) {
     size_t n = size_t(std::min<uint64_t>(kChunk, orig_size - done));
     size_t produced = n;
-    if (!dead) {
-      if (!decoder->decode(chunk, n, produced, done)) {
-        dead = true;
-        result.bad_table = true;
-        std::memset(chunk + produced, 0, n - produced);
-      }
-    } else {
-      std::memset(chunk, 0, n);
+    if (!decoder->decode(chunk, n, produced, done)) {
+      // A bad table: what came before it is written, the member ends here.
+      dead = true;
+      result.bad_table = true;
+      n = produced;
     }
     if (std::fwrite(chunk, 1, n, out) != n) {
       result.write_error = true;
@@ -380,6 +377,10 @@ DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t ori
     }
     done += n;
     shown.advance(done);
+    // Packed data that ran out has nothing more to give: the member ends
+    // here as damaged instead of being padded to the size its header claims
+    // (up to 4 GiB from a few bytes).
+    if (dead || decoder->in_.overrun()) break;
     // Keep the last 8192 bytes as the window in front of the next chunk.
     std::memmove(buf.data(), chunk + n - kWindow, kWindow);
   }

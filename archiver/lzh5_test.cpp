@@ -256,6 +256,11 @@ TEST(Lzh5Decode, HandMadeStreams) {
     EXPECT_EQ(u.result.damaged, h.damaged);
     EXPECT_EQ(u.result.bad_table, h.bad_table);
     EXPECT_FALSE(u.result.write_error);
+    if (h.bad_table) {
+      // A bad table ends the member: nothing is made up behind it.
+      EXPECT_LT(u.data.size(), h.orig_size);
+      continue;
+    }
     ASSERT_EQ(u.data.size(), h.orig_size);
     if (!h.expected.empty()) {
       EXPECT_TRUE(u.data == h.expected);

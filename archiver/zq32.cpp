@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 #include "add.h"
 #include "delete.h"
 #include "extract.h"
@@ -250,17 +252,29 @@ void report_error(int error) {
   std::fprintf(stderr, "%s\n", error_text(error));
 }
 
-void set_abort_file(const std::string& name) { abort_name = name; }
+// What abort_cleanup writes and removes is prepared here, so that the
+// clean-up itself, which may run from a signal handler, needs no memory.
+std::string abort_host_path;
+std::string abort_message;
+
+void set_abort_file(const std::string& name) {
+  abort_name = name;
+  abort_host_path = name.empty() ? std::string() : host::to_host_path(name);
+  abort_message = name.empty() ? std::string() : "\n*Abort*\nRemoving '" + name + "'\n";
+}
 const std::string& abort_file() { return abort_name; }
 
 void abort_cleanup() {
   if (abort_name.empty()) return;
-  std::printf("\n*Abort*\n");
-  std::printf("Removing '%s'\n", abort_name.c_str());
   std::fflush(stdout);
-  host::remove_file(abort_name);
-  host::remove_file("eadir.tmp");
-  host::remove_file("eafile.tmp");
+  for (size_t done = 0; done < abort_message.size();) {
+    ssize_t n = write(STDOUT_FILENO, abort_message.data() + done, abort_message.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  if (!abort_host_path.empty()) unlink(abort_host_path.c_str());
+  unlink("eadir.tmp");
+  unlink("eafile.tmp");
   abort_name.clear();
 }
 

@@ -8,6 +8,10 @@
 // cursor, as a text console does; text written to standard error is kept and
 // shown after the terminal has been restored, so a fatal message stays
 // readable.
+//
+// Where the terminal names cursor styles (terminfo Ss/Se), the cursor is the
+// PC's blinking underline, or a blinking block for the line editor's
+// overwrite mode; the terminal's own style comes back with the terminal.
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
@@ -85,6 +89,9 @@ struct EmergencyState {
   struct termios saved_modes {};
   char reset_seq[256] = {};
   size_t reset_len = 0;
+  volatile sig_atomic_t cursor_styled = 0;  // a cursor style is set
+  char style_reset[32] = {};                // what takes it back
+  size_t style_reset_len = 0;
   int saved_out = -1, saved_err = -1;  // the real fds 1 and 2
   int cap_out = -1, cap_err = -1;      // the capture files
 };
@@ -117,6 +124,11 @@ void emergency_restore() {
   if (g_emerg.tty_fd >= 0 && g_emerg.full_screen) {
     ssize_t w = write(g_emerg.tty_fd, g_emerg.reset_seq, g_emerg.reset_len);
     (void)w;
+  }
+  if (g_emerg.tty_fd >= 0 && g_emerg.cursor_styled) {
+    ssize_t w = write(g_emerg.tty_fd, g_emerg.style_reset, g_emerg.style_reset_len);
+    (void)w;
+    g_emerg.cursor_styled = 0;
   }
   if (g_emerg.tty_fd >= 0) tcsetattr(g_emerg.tty_fd, TCSAFLUSH, &g_emerg.saved_modes);
   if (g_emerg.saved_out >= 0) {
@@ -204,7 +216,7 @@ class TerminalConsole : public Console {
   }
   void set_cursor_shape(CursorShape shape) override {
     shape_ = shape;
-    if (active_ && screen_ok()) curs_set(shape_ == CursorShape::Hidden ? 0 : shape_ == CursorShape::Block ? 2 : 1);
+    if (active_ && screen_ok()) show_cursor();
   }
   int read_key() override;
   bool key_waiting() override;
@@ -220,6 +232,9 @@ class TerminalConsole : public Console {
 
  private:
   bool screen_ok() const { return curses_on_ && LINES >= CON_ROWS && COLS >= CON_COLS; }
+  void show_cursor();
+  void unstyle_cursor();
+  void put_sequence(const std::string& seq);
   void render();
   void draw_small_message();
   void check_resize();
@@ -249,6 +264,8 @@ class TerminalConsole : public Console {
   bool pair_ready_[257] = {};
   std::deque<int> pending_;  // raw keys (0, scan) already decoded
   std::string unread_;       // bytes read but not yet decoded
+  std::string style_underline_, style_block_;  // cursor styles, where the terminal has them
+  CursorShape styled_ = CursorShape::Hidden;      // the style set last (Hidden: none)
   std::map<std::string, int> terminfo_keys_;
   bool pumping_ = false;
   bool input_eof_ = false;
@@ -297,6 +314,20 @@ void TerminalConsole::begin() {
       g_emerg.reset_len = std::min(seq.size(), sizeof g_emerg.reset_seq);
       std::memcpy(g_emerg.reset_seq, seq.data(), g_emerg.reset_len);
       build_terminfo_keys();
+      // Cursor styles (DECSCUSR), where the terminal names them: the PC's
+      // blinking underline as the normal cursor, a blinking block for the
+      // overwrite mode of the line editor.
+      const char* ss = tigetstr(const_cast<char*>("Ss"));
+      const char* se = tigetstr(const_cast<char*>("Se"));
+      if (ss && ss != reinterpret_cast<char*>(-1) && se && se != reinterpret_cast<char*>(-1) &&
+          std::strlen(se) < sizeof g_emerg.style_reset) {
+        const char* u = tiparm(ss, 3);
+        if (u) style_underline_ = u;
+        const char* b = tiparm(ss, 1);
+        if (b) style_block_ = b;
+        std::memcpy(g_emerg.style_reset, se, std::strlen(se));
+        g_emerg.style_reset_len = std::strlen(se);
+      }
       static bool at_exit_set = false;
       if (!at_exit_set) {
         at_exit_set = true;
@@ -337,6 +368,7 @@ void TerminalConsole::end() {
     erase();
     refresh();
     curs_set(1);
+    unstyle_cursor();
     endwin();
     std::fflush(out_);
     g_emerg.armed = 0;
@@ -517,6 +549,42 @@ void TerminalConsole::check_resize() {
   erase();
 }
 
+// Writes a control sequence straight to the terminal (standard output is
+// not the terminal while full-screen mode is on).
+void TerminalConsole::put_sequence(const std::string& seq) {
+  if (tty_fd_ < 0) return;
+  ssize_t w = write(tty_fd_, seq.data(), seq.size());
+  (void)w;
+}
+
+// Shows the cursor in its shape: hidden, an underline or a block (where the
+// terminal has no cursor styles, its normal and its most visible cursor).
+void TerminalConsole::show_cursor() {
+  if (shape_ == CursorShape::Hidden) {
+    curs_set(0);
+    return;
+  }
+  bool block = shape_ == CursorShape::Block;
+  if (style_block_.empty() || style_underline_.empty()) {
+    curs_set(block ? 2 : 1);
+    return;
+  }
+  curs_set(1);
+  if (styled_ != shape_) {
+    put_sequence(block ? style_block_ : style_underline_);
+    styled_ = shape_;
+    g_emerg.cursor_styled = 1;
+  }
+}
+
+// Gives the terminal its own cursor style back.
+void TerminalConsole::unstyle_cursor() {
+  styled_ = CursorShape::Hidden;
+  if (!g_emerg.cursor_styled) return;
+  put_sequence(std::string(g_emerg.style_reset, g_emerg.style_reset_len));
+  g_emerg.cursor_styled = 0;
+}
+
 void TerminalConsole::render() {
   if (!screen_ok()) {
     draw_small_message();
@@ -527,7 +595,7 @@ void TerminalConsole::render() {
       cchar_t cc = cell_char(cells_[r * CON_COLS + c]);
       mvadd_wch(r, c, &cc);
     }
-  curs_set(shape_ == CursorShape::Hidden ? 0 : shape_ == CursorShape::Block ? 2 : 1);
+  show_cursor();
   move(row_, col_);
   refresh();
 }
@@ -550,6 +618,7 @@ void TerminalConsole::suspend() {
   stop_capture();
   vidattr(A_NORMAL);
   curs_set(1);
+  unstyle_cursor();
   std::fflush(out_);
   reset_shell_mode();
   g_emerg.armed = 0;

@@ -94,6 +94,52 @@ TEST(TerminalChild, Run) {
   con->end();
 }
 
+// Run inside a pseudo-terminal by TerminalInScript: the cursor in each of
+// its shapes, then the end of full-screen mode.
+TEST(TerminalChild, CursorShapes) {
+  if (!std::getenv("CONSOLE_SHAPES_RUN")) GTEST_SKIP() << "runs inside script, started by TerminalInScript";
+  auto con = host::make_terminal_console();
+  con->begin();
+  con->set_cursor(3, 3);
+  for (host::CursorShape s : {host::CursorShape::Underline, host::CursorShape::Block,
+                              host::CursorShape::Hidden, host::CursorShape::Block,
+                              host::CursorShape::Underline}) {
+    con->set_cursor_shape(s);
+    con->flush();
+  }
+  con->end();
+}
+
+// The terminal's output, recorded by script(1): the normal cursor is the
+// PC's underline, the overwrite cursor a block, and the terminal gets its
+// own cursor style back at the end.
+TEST(TerminalInScript, CursorShapesAndTheirReset) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script";
+  char tmpl[] = "/tmp/contest-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  std::string cmd = "cd '" + dir + "' && TERM=xterm-256color CONSOLE_SHAPES_RUN=1 script -q -e -c \"stty rows 25 cols 80 && '" +
+                    std::string(exe, static_cast<size_t>(n)) +
+                    "' --gtest_filter=TerminalChild.CursorShapes\" typescript </dev/null >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::string out = read_file(dir + "/typescript");
+  std::system(("rm -rf '" + dir + "'").c_str());
+  const std::string underline = "\x1b[3 q", block = "\x1b[1 q", reset = "\x1b[2 q";
+  // Each style in turn; hiding the cursor sets none; nothing after the reset.
+  size_t at = 0;
+  for (const std::string& seq : {underline, block, underline, reset}) {
+    size_t next = out.find(seq, at);
+    ASSERT_NE(next, std::string::npos) << testing::PrintToString(seq) << " after " << at << " in "
+                                       << testing::PrintToString(out);
+    at = next + seq.size();
+  }
+  EXPECT_EQ(out.find(" q", at), std::string::npos) << testing::PrintToString(out.substr(at));
+  EXPECT_EQ(out.find(block, out.find(block) + 1), std::string::npos) << "the block is set once";
+}
+
 class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {

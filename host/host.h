@@ -207,7 +207,8 @@ std::string shell_quote(const std::string& arg);
 // Resolves a configured program ("\OS2\UNZIP.EXE", "zq32.exe x") to a host
 // command line: the first word through the drive map when that names an
 // executable file, otherwise its base name without extension looked up on
-// PATH in lower case; the remaining words are passed on as they stand.
+// PATH in lower case; the remaining words are passed on as they stand, each
+// quoted for the shell as one argument.
 // Returns "" when no program can be found.
 std::string resolve_program(const std::string& program_with_args);
 

@@ -93,7 +93,18 @@ std::string resolve_program(const std::string& program_with_args) {
     if (resolved.empty() && lower != base) resolved = search_path(base);
   }
   if (resolved.empty()) return "";
-  return shell_quote(resolved) + rest;
+  // The words after the program are its arguments: each goes to the shell
+  // quoted, so text from a disc's configuration cannot run anything else.
+  std::string command = shell_quote(resolved);
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && std::isspace(static_cast<unsigned char>(rest[i]))) ++i;
+    size_t j = i;
+    while (j < rest.size() && !std::isspace(static_cast<unsigned char>(rest[j]))) ++j;
+    if (j > i) command += " " + shell_quote(rest.substr(i, j - i));
+    i = j;
+  }
+  return command;
 }
 
 bool slash_arg_is_path(const std::string& arg, const std::string& option_letters) {

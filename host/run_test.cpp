@@ -68,7 +68,8 @@ TEST_F(RunTest, ResolveProgram) {
       {"\\OS2\\UNZIP.EXE", bin + "/unzip"},                   // not executable: PATH
       {"D:\\OS2\\UNZIP.EXE -l %s", bin + "/unzip -l %s"},
       {"zq32.exe x", bin + "/zq32 x"},
-      {"ZQ32.EXE  x  -y", bin + "/zq32  x  -y"},              // arguments as they stand
+      {"ZQ32.EXE  x  -y", bin + "/zq32 x -y"},                // arguments as they stand
+      {"zq32.exe x;touch$IFS'p' $(id)", bin + "/zq32 'x;touch$IFS'\\''p'\\''' '$(id)'"},
       {"  zq32", bin + "/zq32"},
       {"\"ZQ32.EXE\" x", bin + "/zq32 x"},
       {"nothere.exe x", ""},

@@ -6,10 +6,12 @@ unpacked files, views one, and removes them again with Alt-R."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from terminal import Terminal  # noqa: E402
 
 DISCVIEW = os.environ.get("DISCVIEW")
 ZQ32 = os.environ.get("ZQ32")
@@ -17,72 +19,26 @@ SOURCE_DIR = os.environ.get("SOURCE_DIR")
 if not DISCVIEW or not ZQ32 or not SOURCE_DIR:
     sys.exit("DISCVIEW, ZQ32 and SOURCE_DIR must be set")
 
-SOCK = "dv-unzip-%d" % os.getpid()
-failures = []
-
-
-def fail(msg):
-    print("FAIL:", msg, flush=True)
-    failures.append(msg)
-
-
-def tmux(*args, check=True):
-    return subprocess.run(["tmux", "-L", SOCK] + list(args), check=check,
-                          capture_output=True, text=True)
-
-
-def screen():
-    return tmux("capture-pane", "-p", "-t", "t", check=False).stdout
-
-
-def keys(*ks):
-    for k in ks:
-        tmux("send-keys", "-t", "t", k, check=False)
-        time.sleep(0.15)
-
-
-def text(s):
-    """Types text literally."""
-    tmux("send-keys", "-t", "t", "-l", s, check=False)
-    time.sleep(0.2)
-
-
-def wait_for(txt, what, timeout=8.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        s = screen()
-        if txt in s:
-            return s
-        time.sleep(0.1)
-    fail("%s: %r not on the screen:\n%s" % (what, txt, screen()))
-    return ""
+term = Terminal("dv-unzip")
+fail, screen, keys, text, wait_for = term.fail, term.screen, term.keys, term.text, term.wait_for
+expect_title = term.expect_title
 
 
 def expect_edit_line(txt, what):
     """The destination's edit line (row 8) shows exactly txt."""
+    term.expect_row(8, txt, what)
+
+
+def expect_current_dir(txt, what):
+    """The browser's directory under "Current Directory:" (row 13)."""
     end = time.time() + 8
     got = ""
     while time.time() < end:
-        rows = screen().splitlines()
-        got = rows[7].strip() if len(rows) > 7 else ""
+        got = term.row(13)[:len(txt)]
         if got == txt:
             return
         time.sleep(0.1)
-    fail("%s: edit line %r, wanted %r\n%s" % (what, got, txt, screen()))
-
-
-def title():
-    s = screen()
-    return s.splitlines()[0].strip() if s else ""
-
-
-def expect_title(txt, what):
-    end = time.time() + 8
-    while time.time() < end:
-        if title() == txt:
-            return
-        time.sleep(0.1)
-    fail("%s: title %r, wanted %r\n%s" % (what, title(), txt, screen()))
+    fail("%s: current directory %r, wanted %r\n%s" % (what, got, txt, screen()))
 
 
 tmp = tempfile.mkdtemp(prefix="dv-unzip.")
@@ -98,7 +54,7 @@ try:
 
     cmd = ("cd %s && env -u DOS_DRIVES HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
            "echo $? > %s; sleep 60") % (home, home, path, DISCVIEW, cd, status_file)
-    tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", cmd)
+    term.start(cmd)
 
     expect_title("Sample Disc Directories", "start")
     wait_for("archives     A ZIP and an LZH archive", "directory list")
@@ -136,6 +92,31 @@ try:
     expect_edit_line("C:\\copies\\zip", "Up wraps to the last")
     keys("Up", "Up")
     expect_edit_line("C:\\samples\\sample", "back to the first suggestion")
+    # '?' on the untouched suggestion: the help, then the dialogue again.
+    keys("?")
+    wait_for("Unzip Menu: Directory name edit.", "dialogue help")
+    wait_for("Press any key to continue...", "dialogue help")
+    keys("Space")
+    expect_title("Unzip: Destination Query", "after the help")
+    expect_edit_line("C:\\samples\\sample", "suggestion after the help")
+    # The browser: into a directory and back up, to drive D, whose root
+    # then is the text and the drive of every suggestion, and back to C.
+    keys("Tab", "Enter")
+    expect_current_dir("C:\\copies", "into copies")
+    wait_for("..            <Parent Dir>", "parent entry")
+    keys("Enter")
+    expect_current_dir("C:\\ ", "up to the root")
+    keys("Down", "Down", "Enter")
+    expect_current_dir("D:\\ ", "drive D")
+    wait_for("archives      <DIR>", "the disc's directories")
+    keys("Tab")
+    expect_edit_line("D:\\", "drive D's root yanked")
+    keys("Down")
+    expect_edit_line("D:\\samples\\archives\\sample", "suggestion on drive D")
+    keys("Tab", "Down", "Down", "Down", "Down", "Down", "Down", "Enter")
+    expect_current_dir("C:\\ ", "back on drive C")
+    keys("Tab", "Up")
+    expect_edit_line("C:\\samples\\sample", "suggestion on drive C again")
     # The browser over the home drive, and back.
     keys("Tab")
     wait_for("[-C-]         <Drive>", "browser drives")
@@ -212,8 +193,7 @@ try:
     if status != "0":
         fail("Esc at the top: exit status %s, wanted 0" % status)
 finally:
-    tmux("kill-server", check=False)
+    term.close()
     shutil.rmtree(tmp, ignore_errors=True)
 
-print("%d failures" % len(failures))
-sys.exit(1 if failures else 0)
+sys.exit(term.report())

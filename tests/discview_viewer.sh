@@ -148,6 +148,26 @@ expect "Please enlarge"
 tmux -L "$sock" resize-window -t t -x 80 -y 25
 expect "Viewfile: HIGH.DAT"
 expect "Accents: café"
+# Alt-J rings the bell at a key it does not know and at a number it
+# cannot use, and leaves the view where it was.
+tmux -L "$sock" set -g bell-action any
+tmux -L "$sock" set -g monitor-bell on
+tmux -L "$sock" set-hook -g alert-bell "run-shell 'echo bell >> $work/bells'"
+bells() { [ -f "$work/bells" ] && wc -l <"$work/bells" || echo 0; }
+expect_bells() {
+  for _ in $(seq 100); do [ "$(bells)" -ge "$1" ] && break; sleep 0.1; done
+  [ "$(bells)" -eq "$1" ] || fail "$(bells) bell(s), wanted $1"
+}
+keys M-j
+expect "Jump to [P]ercent, [W]ord, [L]ine?"
+keys z
+expect_bells 1
+keys p
+expect "Percent:"
+keys 1 0 0 Enter
+expect_bells 2
+expect " <7>/<8>-Bits Mask"
+expect "Accents: café"
 # Ctrl-C leaves like Alt-X.
 keys C-c
 expect_exit 0

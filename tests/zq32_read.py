@@ -697,8 +697,8 @@ class Extract(Zq32Case):
 
     def test_claimed_size_beyond_the_packed_data(self):
         # Members whose header claims nearly 4 GiB while their packed data
-        # runs out after a few kilobytes: each stops as damaged after at most
-        # 16 MiB of output, instead of being padded to the claimed size.
+        # runs out after a few kilobytes: each stops as damaged soon after its
+        # data ends, instead of being padded to the claimed size.
         with open(os.path.join(FIXTURES, "lvl0.lzh"), "rb") as f:
             arc = bytearray(f.read())
         at = arc.find(b"-lh5-")
@@ -728,7 +728,9 @@ class Extract(Zq32Case):
                     if bad_table:
                         self.assertNotIn("after.txt", out)
                         continue
-                    self.assertIn(" nums.txt\x07CRC Error\n", visible(out))
+                    # The progress lines end at the start of the line, where
+                    # the error is written, as for any damaged member.
+                    self.assertRegex(visible(out), "\x07CRC Error[^\n]* nums\\.txt\n")
                     self.assertIn(" after.txt\n", out)
                 size = os.path.getsize(os.path.join(out_dir, "nums.txt"))
                 self.assertLessEqual(size, 16 << 20)
@@ -736,8 +738,7 @@ class Extract(Zq32Case):
                     self.assertEqual(self.read(out_dir, "nums.txt")[:len(nums)], nums)
 
     def test_large_member_made_elsewhere(self):
-        # Larger than the first decoding pass (16 MiB), so the member is
-        # checked at 16 MiB and then written to its end.
+        # A member of more than 16 MiB made elsewhere is written to its end.
         rnd = __import__("random").Random(5)
         block = bytes(rnd.randrange(256) for _ in range(4088))
         data = b"".join(block + b"%08d" % i for i in range(5200))

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -210,6 +211,28 @@ void error_text(const std::string& text) {
     fputs(text.c_str(), stderr);
 }
 
+// The command line of a configured program value ("zq32.exe x"): the
+// program as found through the drive map or on PATH (by its name alone when
+// it is not found, for the command processor to report), then each further
+// word as one quoted argument, so that no text of the configuration can add
+// commands of its own.
+std::string program_command(const std::string& value) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < value.size()) {
+    while (i < value.size() && isspace(static_cast<unsigned char>(value[i]))) ++i;
+    size_t j = i;
+    while (j < value.size() && !isspace(static_cast<unsigned char>(value[j]))) ++j;
+    if (j > i) words.push_back(value.substr(i, j - i));
+    i = j;
+  }
+  if (words.empty()) return host::shell_quote("");
+  std::string command = host::resolve_program(words[0]);
+  if (command.empty()) command = host::shell_quote(words[0]);
+  for (size_t w = 1; w < words.size(); ++w) command += " " + host::shell_quote(words[w]);
+  return command;
+}
+
 void press_any_key() {
   host::con_puts(tr("Press any key to continue..."));
   get_char();
@@ -354,6 +377,11 @@ void print_help_head() {
   host::con_printf("%s\n\n", maker_notice);
 }
 
+// Lines of a help screen, each through the translation.
+void print_help_lines(std::initializer_list<const char*> lines) {
+  for (const char* s : lines) host::con_puts(tr(s));
+}
+
 void print_help_tail() {
   host::con_goto(24, 0);
   host::con_text_attr(0x07);
@@ -484,14 +512,7 @@ int uncompress(char* source, char* target_dir) {
     command = archive;
   } else {
     const char* prog = ends_with_ci(source, ".zip") ? config.UNZIP_PROG : uncmprs_lookup(source);
-    std::string program = prog ? prog : "";
-    std::string resolved = host::resolve_program(program);
-    if (resolved.empty()) {
-      // Not found: the command processor reports it by name.
-      std::string first = program.substr(0, program.find(' '));
-      resolved = host::shell_quote(first);
-    }
-    command = resolved + " " + archive;
+    command = program_command(prog ? prog : "") + " " + archive;
   }
 
   host::con_puts(tr("Please wait while files are being uncompressed...\n"));
@@ -680,18 +701,16 @@ void help_scrn1() {
   print_help_head();
   host::con_puts(tr(g_phase == 2 ? "Copy Menu: Directory name edit.\n\n"
                                   : "Unzip Menu: Directory name edit.\n\n"));
-  for (const char* s : {"Left Arrow  - Move cursor left one character.\n",
-                        "Right Arrow - Move cursor right one character.\n",
-                        "Up Arrow    - Suggest the last directory used for unzip.\n",
-                        "Down Arrow  - Suggest other destination directories.\n",
-                        "Home        - Jump to beginning of line.\n",
-                        "End         - Jump to end of line.\n"})
-    host::con_puts(tr(s));
+  print_help_lines({"Left Arrow  - Move cursor left one character.\n",
+                    "Right Arrow - Move cursor right one character.\n",
+                    "Up Arrow    - Suggest the last directory used for unzip.\n",
+                    "Down Arrow  - Suggest other destination directories.\n",
+                    "Home        - Jump to beginning of line.\n",
+                    "End         - Jump to end of line.\n"});
   host::con_puts("\n");
-  for (const char* s : {"TAB         - Switch to directory browser window.\n",
-                        "ESC         - Abort back to the file index menu.\n",
-                        "Alt-X       - Exit the view program.\n"})
-    host::con_puts(tr(s));
+  print_help_lines({"TAB         - Switch to directory browser window.\n",
+                    "ESC         - Abort back to the file index menu.\n",
+                    "Alt-X       - Exit the view program.\n"});
   host::con_puts(tr(g_phase == 2 ? "Enter       - Begin copy the selected file.\n"
                                  : "Enter       - Begin uncompress the selected file.\n"));
   print_help_tail();
@@ -805,18 +824,16 @@ void prn_dirfile_box() {
 
 void help_scrn2() {
   print_help_head();
-  for (const char* s : {"Unzip Menu: Directory Browswer.\n\n", "Up Arrow    - Prev file.\n",
-                        "Down Arrow  - Next file.\n", "PgUp        - Prev Page.\n",
-                        "PgDn        - Next Page.\n",
-                        "Home        - Jump to beginning of file list.\n",
-                        "End         - Jump to end of file list.\n"})
-    host::con_puts(tr(s));
+  print_help_lines({"Unzip Menu: Directory Browswer.\n\n", "Up Arrow    - Prev file.\n",
+                    "Down Arrow  - Next file.\n", "PgUp        - Prev Page.\n",
+                    "PgDn        - Next Page.\n",
+                    "Home        - Jump to beginning of file list.\n",
+                    "End         - Jump to end of file list.\n"});
   host::con_puts("\n");
-  for (const char* s : {"ESC         - Abort back to dir edit window.\n",
-                        "Alt-X       - Exit the view program.\n",
-                        "TAB         - Yank current directory to edit window.\n",
-                        "Enter       - Enter directory, or change drive.\n"})
-    host::con_puts(tr(s));
+  print_help_lines({"ESC         - Abort back to dir edit window.\n",
+                    "Alt-X       - Exit the view program.\n",
+                    "TAB         - Yank current directory to edit window.\n",
+                    "Enter       - Enter directory, or change drive.\n"});
   print_help_tail();
 }
 
@@ -944,19 +961,27 @@ int remove_dir(char* dir) {
   if (d.size() < 3) d += '\\';
 
   // The directory's drive is made current with it, so that the directory
-  // reported is this one whatever drive was current before.
+  // reported is this one whatever drive was current before.  A directory
+  // that its drive does not hold (reached through a link that leads off
+  // the drive) cannot be its drive's current directory either.
   char letter = static_cast<char>(toupper(static_cast<unsigned char>(d[0])));
-  if (d.size() < 3 || d[1] != ':' || !host::set_current_drive(letter) || !host::set_current_dir(d)) {
+  std::string full;
+  bool entered = d.size() >= 3 && d[1] == ':' && host::set_current_drive(letter) &&
+                 host::set_current_dir(d);
+  if (entered) {
+    full = std::string(1, letter) + ":\\" + host::current_dir(letter);
+    if (full.size() > 3 && full.back() == '\\') full.pop_back();
+    // Whatever is removed is the directory that holds the index.
+    std::string real = real_host_path(d);
+    entered = !real.empty() && real_host_path(full) == real;
+  }
+  if (!entered) {
     host::con_printf(tr_fmt("Cannot chdir to the directory %s.\n"), d.c_str());
     host::con_puts(tr("Press any key to continue..."));
     get_char();
     video_repaint();
     return FALSE;
   }
-  std::string full = std::string(1, letter) + ":\\" + host::current_dir(letter);
-  if (full.size() > 3 && full.back() == '\\') full.pop_back();
-  // Whatever is removed is the directory that holds the index.
-  bool same = real_host_path(full) == real_host_path(d) && !real_host_path(d).empty();
 
   host::con_puts(tr("You're about to delete the directory:\n"));
   host::con_printf("  %s\n\n", full.c_str());
@@ -974,7 +999,7 @@ int remove_dir(char* dir) {
   hide_cursor();
 
   // Never a drive root, the home directory, or a directory holding one.
-  if (c == 'n' || full.size() <= 3 || !same || protected_dir(full)) {
+  if (c == 'n' || full.size() <= 3 || protected_dir(full)) {
     video_repaint();
     return FALSE;
   }

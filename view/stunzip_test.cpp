@@ -19,12 +19,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "config.h"
 #include "display.h"
+#include "dosint.h"
 #include "host.h"
 #include "language.h"
 #include "screen_test_util.h"
@@ -73,7 +75,8 @@ class UnzipTest : public ScreenTest {
     write_file(outside / "keep.txt", "outside the destination\n");
     write_file(disc / "cdrom.cfg",
                "DISC_TITLE \"Test\"\nUNZIP_ROOT \"samples\"\nUNZIP_PROG \"\\dos\\unzip.exe\"\n"
-               "UNCOMPRESS \".tar\" \"tar.exe xf\"\nUNCOMPRESS \".xyz\" \"nosuchunpacker.exe x\"\n");
+               "UNCOMPRESS \".tar\" \"tar.exe xf\"\nUNCOMPRESS \".xyz\" \"nosuchunpacker.exe x\"\n"
+               "UNCOMPRESS \".pwn\" \"tar.exe xf;touch PWNED5;tar xf\"\n");
     host::map_drive('C', home.string());
     host::map_drive('D', disc.string());
     config_reset();
@@ -170,6 +173,12 @@ TEST_F(UnzipTest, SuggestionsFollowTheDiscsDirectories) {
     EXPECT_EQ(suggest_menu(nullptr, 1), c.slots[0]) << c.source;
     EXPECT_EQ(suggest_menu(nullptr, -1), c.slots.back()) << c.source;
   }
+  // the root directory takes at most eight characters of the configured one
+  snprintf(config.UNZIP_ROOT, sizeof config.UNZIP_ROOT, "%s", "collections");
+  char src[] = "D:\\GAMES\\PACMAN.ZIP";
+  suggest_menu(src, 0);
+  EXPECT_STREQ(suggest_menu(nullptr, 0), "C:\\collecti\\PACMAN");
+  EXPECT_STREQ(suggest_menu(nullptr, 1), "C:\\collecti\\GAMES\\PACMAN");
 }
 
 // The PACMAN dialogue: a copy sets the last directory used, and the next
@@ -357,6 +366,39 @@ TEST_F(UnzipTest, QuestionMarkHelpsOnlyWhileHighlighted) {
   EXPECT_EQ(edit_text().substr(0, 18), "C:\\samples\\PACMAN ");
 }
 
+// The copy dialogue's help, line by line, white on black; the prompt grey.
+TEST_F(UnzipTest, CopyHelpScreen) {
+  keys({'?'});
+  query_until_dry(2, "D:\\PACMAN.ZIP");
+  const char* lines[] = {
+      "View, Version 2.32",
+      nullptr,  // the maker's line
+      "",
+      "Copy Menu: Directory name edit.",
+      "",
+      "Left Arrow  - Move cursor left one character.",
+      "Right Arrow - Move cursor right one character.",
+      "Up Arrow    - Suggest the last directory used for unzip.",
+      "Down Arrow  - Suggest other destination directories.",
+      "Home        - Jump to beginning of line.",
+      "End         - Jump to end of line.",
+      "",
+      "TAB         - Switch to directory browser window.",
+      "ESC         - Abort back to the file index menu.",
+      "Alt-X       - Exit the view program.",
+      "Enter       - Begin copy the selected file.",
+  };
+  for (int i = 0; i < static_cast<int>(std::size(lines)); ++i) {
+    if (lines[i] != nullptr) {
+      EXPECT_EQ(row_trim(i + 1), lines[i]) << screen();
+    }
+  }
+  EXPECT_NE(row_trim(2), "");
+  EXPECT_EQ(attr(1, 0), 0x0F);
+  EXPECT_EQ(row_trim(25), "Press any key to continue...");
+  EXPECT_EQ(attr(25, 0), 0x07);
+}
+
 TEST_F(UnzipTest, AltXAndCtrlCEndTheProgram) {
   for (int key : {KEY_ALT_X, KEY_CTRL_C}) {
     keys({'a', key});
@@ -382,6 +424,16 @@ class DestBrowserTest : public UnzipTest {
     fs::create_directories(home / "beta");
     write_file(home / "notes.txt", std::string(1234, 'n'));
     write_file(home / "Alpha" / "in_alpha.txt", "a");
+  }
+  // Keys that open the browser at the root of drive C and choose a drive
+  // there (after alpha and beta).
+  std::vector<int> keys_to_drive(char letter) const {
+    std::vector<std::string> drives = drive_lines();
+    std::vector<int> k = {KEY_TAB};
+    for (size_t i = 0; i < drives.size() && drives[i][2] != letter; ++i) k.push_back(KEY_DOWN);
+    EXPECT_LT(k.size() - 1, drives.size()) << "no drive " << letter;
+    k.insert(k.end(), {KEY_DOWN, KEY_DOWN, KEY_ENTER});
+    return k;
   }
   // The entry lines of the drives, in drive order.
   std::vector<std::string> drive_lines() const {
@@ -544,15 +596,8 @@ TEST_F(DestBrowserTest, FewEntriesEndPutsTheBarOnTheLast) {
 }
 
 TEST_F(DestBrowserTest, DriveChangeChangesSuggestionsAndFreeSpace) {
-  std::vector<std::string> drives = drive_lines();
-  int d_index = -1;
-  for (size_t i = 0; i < drives.size(); ++i)
-    if (drives[i][2] == 'D') d_index = static_cast<int>(i);
-  ASSERT_GE(d_index, 0);
   write_file(disc / "ONDISC" / "x.txt", "x");
-  std::vector<int> k = {KEY_TAB};
-  for (int i = 0; i < 2 + d_index; ++i) k.push_back(KEY_DOWN);  // alpha, beta, drives...
-  k.push_back(KEY_ENTER);
+  std::vector<int> k = keys_to_drive('D');
   keys(k);
   query_until_dry(0, "D:\\GAMES\\PACMAN.ZIP");
   EXPECT_EQ(text_at(13, 10, 3), "D:\\") << screen();
@@ -571,11 +616,58 @@ TEST_F(DestBrowserTest, DriveChangeChangesSuggestionsAndFreeSpace) {
   EXPECT_EQ(dest, "D:\\samples\\GAMES\\PACMAN");
 }
 
+TEST_F(DestBrowserTest, FreeSpaceFollowsTheChosenDrive) {
+  // drive E on another file system where there is one (a RAM disk)
+  fs::path other = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : dir / "e";
+  fs::create_directories(other);
+  host::map_drive('E', other.string());
+  auto shown = [](char drive) {
+    char buf[21];
+    snprintf(buf, sizeof buf, "%-20.20s", get_avail_dspace(drive));
+    return std::string(buf);
+  };
+  query_until_dry(0, "D:\\PACMAN.ZIP");
+  std::string c_space = shown('C');
+  EXPECT_EQ(text_at(13, 50, 20), c_space) << screen();
+
+  keys(keys_to_drive('E'));
+  query_until_dry(0, "D:\\PACMAN.ZIP");
+  EXPECT_EQ(text_at(13, 10, 3), "E:\\") << screen();
+  std::string e_space = shown('E');
+  EXPECT_EQ(text_at(13, 50, 20), e_space) << screen();
+  if (e_space != c_space) {
+    EXPECT_NE(text_at(13, 50, 20), c_space);
+  }
+}
+
 TEST_F(DestBrowserTest, HelpAndAltX) {
   keys({KEY_TAB, 'h'});
   query_until_dry(0, "D:\\PACMAN.ZIP");
   EXPECT_GT(find_row("Unzip Menu: Directory Browswer."), 0) << screen();
   EXPECT_GT(find_row("TAB         - Yank current directory to edit window."), 0);
+
+  // 'H' too, the help line by line
+  keys({KEY_TAB, 'H'});
+  query_until_dry(0, "D:\\PACMAN.ZIP");
+  const char* lines[] = {
+      "Unzip Menu: Directory Browswer.",
+      "",
+      "Up Arrow    - Prev file.",
+      "Down Arrow  - Next file.",
+      "PgUp        - Prev Page.",
+      "PgDn        - Next Page.",
+      "Home        - Jump to beginning of file list.",
+      "End         - Jump to end of file list.",
+      "",
+      "ESC         - Abort back to dir edit window.",
+      "Alt-X       - Exit the view program.",
+      "TAB         - Yank current directory to edit window.",
+      "Enter       - Enter directory, or change drive.",
+  };
+  EXPECT_EQ(row_trim(1), "View, Version 2.32") << screen();
+  for (int i = 0; i < static_cast<int>(std::size(lines)); ++i)
+    EXPECT_EQ(row_trim(4 + i), lines[i]) << screen();
+  EXPECT_EQ(row_trim(25), "Press any key to continue...");
 
   keys({KEY_TAB, '?', ' ', KEY_TAB, KEY_ENTER});
   std::string dest;
@@ -803,6 +895,38 @@ TEST_F(UncompressTest, TarAndZipUnpackIntoTheSuggestionAndShowTheIndex) {
   }
 }
 
+// The program runs on the screen of its phase, in the destination, whose
+// drive becomes the browser's drive.
+TEST_F(UncompressTest, UncompressScreenAndDestinationDrive) {
+  host::map_drive('E', (dir / "e").string());
+  fs::create_directories(dir / "e");
+  char src[] = "D:\\ARC\\PKG.TAR";
+  char dest[80] = "e:\\unpacked";
+  EXPECT_EQ(uncompress(src, dest), 1);
+  EXPECT_EQ(keys_left(), 0u);
+  EXPECT_EQ(row_trim(1), std::string(27, ' ') + "Unzip: Uncompressing File") << screen();
+  EXPECT_EQ(attr(1, 30), 0x1A);
+  EXPECT_EQ(find(3, "Please wait while files are being uncompressed..."), 0) << screen();
+  EXPECT_EQ(row_trim(24), "");  // no command bar in this phase
+  EXPECT_TRUE(fs::exists(dir / "e" / "unpacked" / "README.TXT"));
+  EXPECT_EQ(stunzip_target_drv(), 'E');
+  EXPECT_STREQ(stunzip_last_dir_used(), "e:\\unpacked");
+}
+
+TEST_F(UncompressTest, SelfExtractingArchiveRunsAsItself) {
+  // a program that unpacks into the directory it runs in
+  fs::path sfx = disc / "ARC" / "SELF'X.EXE";
+  write_file(sfx, "#!/bin/sh\necho \"$@\" > made_by_sfx.txt\n");
+  fs::permissions(sfx, fs::perms::owner_all, fs::perm_options::add);
+  keys({KEY_ENTER, KEY_ESC});
+  run_unzip("D:\\ARC\\SELF'X.EXE");
+  EXPECT_EQ(keys_left(), 0u);
+  // run with no arguments, in the destination
+  EXPECT_EQ(read_file(home / "samples" / "SELF'X" / "made_by_sfx.txt"), "\n");
+  EXPECT_GT(find(1, "Unzipped Contents of SELF'X.EXE"), 0) << screen();
+  EXPECT_EQ(row(8).substr(0, 16), "made_by_sfx.txt ") << screen();
+}
+
 TEST_F(UncompressTest, IndexScreenHelpAndKeysOfOtherScreens) {
   // Alt-G and F7 do nothing here; '?' shows the help of this screen
   keys({KEY_ENTER, KEY_ALT_G, KEY_F7, '?'});
@@ -855,16 +979,18 @@ TEST_F(UncompressTest, AltRNoKeepsEverythingAndAltXEnds) {
   EXPECT_GT(find(1, "Unzipped Contents of PKG.TAR"), 0) << screen();  // repainted
   fs::remove_all(home / "samples");
 
-  keys({KEY_ENTER, KEY_ALT_X});
-  try {
-    run_unzip("D:\\ARC\\PKG.TAR");
-    ADD_FAILURE() << "no exit";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status, 1);
+  for (int key : {KEY_ALT_X, KEY_CTRL_C}) {
+    keys({KEY_ENTER, key});
+    try {
+      run_unzip("D:\\ARC\\PKG.TAR");
+      ADD_FAILURE() << "no exit on " << key;
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 1) << key;
+    }
+    video_init();
+    EXPECT_TRUE(fs::exists(dest() / "README.TXT")) << key;
+    EXPECT_FALSE(fs::exists(dest() / "fdindex._qx")) << key;
   }
-  video_init();
-  EXPECT_TRUE(fs::exists(dest() / "README.TXT"));
-  EXPECT_FALSE(fs::exists(dest() / "fdindex._qx"));
 }
 
 TEST_F(UncompressTest, ArchiveNameReachesTheShellOnlyQuoted) {
@@ -876,9 +1002,14 @@ TEST_F(UncompressTest, ArchiveNameReachesTheShellOnlyQuoted) {
   keys({KEY_ESC});
   run_unzip(src.c_str());
   EXPECT_TRUE(fs::exists(home / "q;touch${IFS}PWNED4" / "README.TXT"));
-  for (const fs::path& where : {home, home / "q;touch${IFS}PWNED4", disc / "ARC",
+  // the arguments a disc configures for its program are quoted one by one
+  fs::copy_file(disc / "ARC" / "PKG.TAR", disc / "ARC" / "PKG.PWN");
+  keys({KEY_ENTER, KEY_ESC});
+  run_unzip("D:\\ARC\\PKG.PWN");
+  EXPECT_EQ(keys_left(), 0u);
+  for (const fs::path& where : {home, home / "q;touch${IFS}PWNED4", dest(), disc / "ARC",
                                 fs::path(old_cwd)})
-    for (const char* p : {"PWNED", "PWNED2", "PWNED3", "PWNED4"})
+    for (const char* p : {"PWNED", "PWNED2", "PWNED3", "PWNED4", "PWNED5"})
       EXPECT_FALSE(fs::exists(where / p)) << where / p;
 }
 
@@ -1007,6 +1138,23 @@ TEST_F(UnzipTest, RemoveDirNeverTakesARootOrTheHomeDirectory) {
   keys({'k'});
   EXPECT_EQ(remove_dir(gone), FALSE);
   EXPECT_EQ(keys_left(), 0u);
+}
+
+// An index reached through a link that leads off its drive: what would be
+// removed is not the directory the index's path names on the drive.
+TEST_F(UnzipTest, RemoveDirThroughALinkOffTheDriveRemovesNothing) {
+  write_file(outside / "fdindex._qx", "");
+  fs::create_directory_symlink(outside, home / "lnk");
+  char idx[] = "C:\\lnk\\fdindex._qx";
+  EXPECT_THROW(remove_dir(idx), host::ScriptExhausted);  // waits for a key
+  EXPECT_GT(find_row("Cannot chdir to the directory C:\\lnk."), 0) << screen();
+  EXPECT_EQ(find_row("You're about to delete"), 0);
+  keys({'k'});
+  EXPECT_EQ(remove_dir(idx), FALSE);
+  EXPECT_EQ(keys_left(), 0u);
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  EXPECT_TRUE(fs::exists(outside / "fdindex._qx"));
+  EXPECT_TRUE(fs::is_symlink(home / "lnk"));
 }
 
 }  // namespace
