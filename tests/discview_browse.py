@@ -12,7 +12,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
-from tmuxscreen import Terminal  # noqa: E402
+from terminal import Terminal  # noqa: E402
 
 DISCVIEW = os.environ.get("DISCVIEW")
 SOURCE_DIR = os.environ.get("SOURCE_DIR")
@@ -214,21 +214,26 @@ try:
     # drive letter mapped by DOS_DRIVES.
     os.rename(cd, cd2)
     os.rename(os.path.join(tmp, "cd1"), cd)
-    for how, where, env, arg, drive in (
+    term.close()
+    for n, (how, where, env, arg, drive) in enumerate((
             ("inside the disc directory", cd, "env -u DOS_DRIVES", "", "d"),
-            ("DOS_DRIVES and d:", home, "env DOS_DRIVES=D=%s" % cd, "d:", "D")):
-        term.stop()
+            ("DOS_DRIVES and d:", home, "env DOS_DRIVES=D=%s" % cd, "d:", "D"))):
         os.remove(status_file)
-        term.start("cd %s && %s HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
-                   "echo $? > %s; sleep 60" % (where, env, home, path, DISCVIEW, arg, status_file))
-        expect_title("Sample Disc Directories", how)
-        keys("Enter")
-        expect_title("Directory %s:\\docs\\" % drive, how)
-        keys("Escape", "Escape")
-        expect_status("0", how)
+        other = Terminal("dv-browse-mode%d" % n)
+        other.failures = term.failures
+        try:
+            other.start("cd %s && %s HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
+                        "echo $? > %s; sleep 60"
+                        % (where, env, home, path, DISCVIEW, arg, status_file))
+            other.expect_title("Sample Disc Directories", how)
+            other.keys("Enter")
+            other.expect_title("Directory %s:\\docs\\" % drive, how)
+            other.keys("Escape", "Escape")
+            expect_status("0", how)
+        finally:
+            other.close()
 finally:
-    term.stop()
+    term.close()
     shutil.rmtree(tmp, ignore_errors=True)
 
-print("%d failures" % len(term.failures))
-sys.exit(1 if term.failures else 0)
+sys.exit(term.report())

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <sstream>
 #include <string>
 
 #include "config.h"
@@ -91,20 +90,6 @@ std::string quoted_host_path(const char* dos_path) {
   return h.empty() ? std::string() : host::shell_quote(h);
 }
 
-// A configured program value (as \bin\show.exe -a) as the start of a command
-// line: the program found through the drive map or on PATH, and every word
-// after it as one quoted argument, so that nothing in the value reaches the
-// shell as syntax.  "" when the program is not found.
-std::string program_command(const std::string& value) {
-  std::istringstream words(value);
-  std::string word;
-  if (!(words >> word)) return "";
-  std::string cmd = host::resolve_program(word);
-  if (cmd.empty()) return "";
-  while (words >> word) cmd += " " + host::shell_quote(word);
-  return cmd;
-}
-
 // Keys typed while a program that ended at once was thought to be running
 // are thrown away.
 void discard_waiting_keys() {
@@ -167,7 +152,7 @@ void run_configured(char* filename, char* file_ext) {
   std::string dir = directory_of(first_word);
   bool changed = !dir.empty() && host::set_current_dir(dir);
 
-  std::string resolved = program_command(program);
+  std::string resolved = host::resolve_program(program);
   std::string arg = quoted_host_path(filename);
   if (!resolved.empty() && !arg.empty()) {
     host::console().suspend();
@@ -646,7 +631,7 @@ void view_zip(char* filename) {
   if (!ends_with_ci(filename, ".zip")) return;
   host::con_clear();
   host::con_printf(tr_fmt("Contents of zipped file %s:\n"), filename);
-  std::string prog = program_command(config.UNZIP_PROG);
+  std::string prog = host::resolve_program(config.UNZIP_PROG);
   std::string arg = quoted_host_path(filename);
   if (!prog.empty() && !arg.empty()) {
     host::console().suspend();
