@@ -39,15 +39,20 @@ end=$(date +%s.%N)
 # (Started in the disc's directory, the drive letter is the current drive's,
 # in lower case.)
 awk -v a="$start" -v b="$end" 'BEGIN { printf "lookup of change over the sample disc: %.2f s, prompt to list\n", b - a }'
-expect "File: d:\\LONGNAME\\TEXT_TOO\\CHANGE_L.TXT"
+expect "File: d:\\00global.ger"
 [ -f "$work/tmp/lkupindx._qx" ] || fail "temporary index not in TEMP"
 
-# The second section is readme.txt's "Line #" group: Enter opens the file
-# there, with that line under the bar.
-keys Down Down Down Down Enter
+# The three global indexes come first (banner, group, empty line each);
+# then readme.txt's "Line #" group: Enter opens the file there, with that
+# line under the bar.
+keys Down Down Down Down Down Down Down Down Down Down Enter
 expect "Viewfile: d:\\readme.txt"
+expect "(sample-disc2).  Choosing one asks for disc 2.  To change"
 keys Escape
 expect "Word Lookup: change"
+# Further down, a Rock Ridge file under its name on the disc.
+keys PageDown
+expect "File: d:\\LONGNAME\\TEXT_TOO\\CHANGE_L.TXT"
 
 # F7 with a word that is nowhere: the lookup ends, its file is removed.
 keys F7

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdio>
@@ -157,6 +158,13 @@ int load_lang(const char* fname) {
   }
   FILE* f = host::open_file(trans_path(fname), "r");
   if (!f) return FALSE;
+  // Only a plain file is a table: a directory opens too, but has no
+  // meaningful size and nothing to read.
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return FALSE;
+  }
   trans_bufsize = static_cast<size_t>(get_filesize(f)) + 1;
   trans_buf = std::make_unique<char[]>(trans_bufsize);
   end_ptr = trans_buf.get();
@@ -329,6 +337,10 @@ void toggle_language() {
 
 int select_language(const char* trans_file) {
   if (!trans_file) return language_menu();
+  if (trans_file[0] == '\0') {  // English, the built-in language
+    language = FALSE;
+    return TRUE;
+  }
   int result = load_lang(trans_file);
   if (result) language = TRUE;
   return result;

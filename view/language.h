@@ -23,7 +23,8 @@ void toggle_language();
 
 // With a file name (in the translation directory; used as given while no
 // translation directory is configured): loads it and switches translation
-// on when it was read; returns TRUE/FALSE.  With nullptr: the language menu
+// on when it was read; returns TRUE/FALSE.  The empty name (English's, from
+// lang_fname_lookup) switches translation off.  With nullptr: the language menu
 // on the plain console (F5; the caller repaints); returns TRUE when the
 // language changed.
 int select_language(const char* trans_file);

@@ -213,6 +213,46 @@ TEST(Language, FileLoadedBeforeTheDirectoryIsKnown) {
   EXPECT_STREQ(lang_fname_lookup("English"), "");
 }
 
+// Names that hold no table: English's empty name switches translation off
+// (the last language stays for F6), a directory is refused like a missing
+// file, and the configuration's LANGUAGE line may name English.
+TEST(Language, EnglishAndNamesThatAreNoTable) {
+  LangDir d;
+  d.write("de.trn", kGerman);
+  fs::create_directories(d.dir / "LANG" / "dir.trn");
+  ASSERT_EQ(select_language("de.trn"), TRUE);
+  struct Case {
+    const char* name;
+    int result;
+    const char* choice;  // tr("choice: ") afterwards
+  } cases[] = {
+      {"dir.trn", FALSE, "Auswahl: "},  // a directory: the table stays
+      {"", TRUE, "choice: "},           // English
+      {"", TRUE, "choice: "},           // English again: still off
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(select_language(c.name), c.result) << c.name;
+    EXPECT_STREQ(tr("choice: "), c.choice) << c.name;
+  }
+  toggle_language();
+  EXPECT_STREQ(get_lang_type(), "German");
+  // A translation directory given as the table itself.
+  config.TRANS_DIR[0] = '\0';
+  EXPECT_EQ(select_language("L:\\LANG"), FALSE);
+  EXPECT_STREQ(tr("choice: "), "Auswahl: ");
+
+  // The configuration names English after German: translation ends up off.
+  language_reset();
+  config_reset();
+  std::ofstream(d.dir / "cdrom.cfg") << "TRANS_DIR \"\\LANG\"\nLANGUAGE German\nLANGUAGE English\n";
+  testing::internal::CaptureStdout();
+  load_config('L', nullptr);
+  testing::internal::GetCapturedStdout();
+  EXPECT_STREQ(get_lang_type(), "English");
+  toggle_language();
+  EXPECT_STREQ(tr("choice: "), "Auswahl: ");
+}
+
 TEST(Language, TranslatedTextFileNames) {
   LangDir d;
   d.write("de.trn", kGerman);

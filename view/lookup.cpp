@@ -137,26 +137,27 @@ uint32_t le32(const unsigned char* p) {
 // to host order.  A failing read ends the program.
 int Read(int f, void* buf, int n, int swap) {
   auto* p = static_cast<unsigned char*>(buf);
-  int got = 0;
-  while (got < n) {
-    ssize_t r = ::read(f, p + got, static_cast<size_t>(n - got));
+  const size_t want = n > 0 ? static_cast<size_t>(n) : 0;
+  size_t got = 0;
+  while (got < want) {
+    ssize_t r = ::read(f, p + got, want - got);
     if (r < 0) {
       if (errno == EINTR) continue;
       message("read failed: %s\n", std::strerror(errno));
       end_program(1);
-      return got;
+      break;
     }
     if (r == 0) break;
-    got += static_cast<int>(r);
+    got += static_cast<size_t>(r);
   }
-  std::memset(p + got, 0, static_cast<size_t>(n - got));
+  std::memset(p + got, 0, want - got);
   if (swap) {
-    for (int i = 0; i + 4 <= n; i += 4) {
+    for (size_t i = 0; i + 4 <= want; i += 4) {
       uint32_t v = le32(p + i);
       std::memcpy(p + i, &v, 4);
     }
   }
-  return got;
+  return static_cast<int>(got);
 }
 
 // Positions and reads; false (after the given lseek message, or marking the

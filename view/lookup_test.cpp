@@ -419,6 +419,14 @@ class LookupDamage : public LookupDisc {
   void set_field(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<unsigned char>(v >> (8 * i));
   }
+  // Replaces every hash slot's entry e by change(e).
+  void rewrite_slots(uint32_t (*change)(uint32_t)) {
+    int32_t prime = field(32), off = field(68);
+    for (int32_t s = 0; s < prime; ++s) {
+      size_t at = static_cast<size_t>(off + 4 * s);
+      set_field(at, change(static_cast<uint32_t>(field(at))));
+    }
+  }
   void load() {
     std::string s = read_file(db);
     bytes.assign(s.begin(), s.end());
@@ -445,30 +453,23 @@ TEST_F(LookupDamage, BadInputEndsTheRunWithAMessage) {
        "not a usable lookup database"},
       {"no empty slot", "absent",
        [](LookupDamage& t) {
-         int32_t prime = t.field(32), off = t.field(68);
-         lk_hash v = hash2("absent");
-         uint32_t filler = (1u << 30) | (((v.rehash16 + 1) % 65521) << 12);
-         for (int32_t s = 0; s < prime; ++s)
-           if (t.field(static_cast<size_t>(off + 4 * s)) == 0) t.set_field(static_cast<size_t>(off + 4 * s), filler);
+         t.rewrite_slots([](uint32_t e) {
+           // An entry of the probe's kind that never matches "absent".
+           lk_hash v = hash2("absent");
+           return e != 0 ? e : (1u << 30) | (((v.rehash16 + 1) % 65521) << 12);
+         });
        },
        "no free slot"},
       {"bitmap and list offsets past the end", "cat",
        [](LookupDamage& t) {
-         int32_t prime = t.field(32), off = t.field(68);
-         for (int32_t s = 0; s < prime; ++s) {
-           uint32_t e = static_cast<uint32_t>(t.field(static_cast<size_t>(off + 4 * s)));
-           if (e != 0 && ((e >> 30) == 0 || (e >> 30) == 3))
-             t.set_field(static_cast<size_t>(off + 4 * s), (e & 0xFF000000u) | 0xFFFFF0u);
-         }
+         t.rewrite_slots([](uint32_t e) {
+           return e != 0 && ((e >> 30) == 0 || (e >> 30) == 3) ? (e & 0xFF000000u) | 0xFFFFF0u : e;
+         });
        },
        "outside the file"},
       {"one-block entry past the last block", "solo",
        [](LookupDamage& t) {
-         int32_t prime = t.field(32), off = t.field(68);
-         for (int32_t s = 0; s < prime; ++s) {
-           uint32_t e = static_cast<uint32_t>(t.field(static_cast<size_t>(off + 4 * s)));
-           if ((e >> 30) == 1) t.set_field(static_cast<size_t>(off + 4 * s), e | 0xFFFu);
-         }
+         t.rewrite_slots([](uint32_t e) { return (e >> 30) == 1 ? e | 0xFFFu : e; });
        },
        "block number is out of range"},
       {"block table points past the file table", "cat",

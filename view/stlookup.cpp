@@ -31,7 +31,6 @@ namespace {
 
 constexpr unsigned short ATTR_TITLE = 0x1A00;
 constexpr unsigned short ATTR_BAR = 0x1F00;
-constexpr double VERSION = 2.32;
 constexpr int WORD_MAX = 79;
 
 char lkupfname[13] = "lkupindx._qx";
@@ -129,14 +128,7 @@ void init_scrn(const char* word) {
   draw_cmmnd_bar();
   char bar[67];
   std::snprintf(bar, sizeof bar, "%-66.66s", tr(cmmd_str));
-  bool key = false;
-  for (int col = 0; col < 66; ++col) {
-    char c = bar[col];
-    if (c == '<') key = true;
-    set_attrib(key ? ATTR_TITLE : ATTR_BAR);
-    pstring(25, col, "%c", c);
-    if (c == '>') key = false;
-  }
+  draw_key_legend(25, bar, 66, ATTR_BAR, ATTR_TITLE);
   video_update();
 }
 
@@ -200,11 +192,15 @@ int get_word(char* word) {
   return 1;
 }
 
+constexpr int PROGRESS_ROWS = 3;
+bool progress_shown = false;  // the progress lines stand below the cursor
+
 // Progress after each searched file; Esc stops the search.  Other keys
 // typed meanwhile are kept for the list, in order.
 int display_poll(int matches, long fsize) {
   int row = 0, col = 0;
   host::console().get_cursor(row, col);
+  progress_shown = true;
   host::con_puts("Press ESC to stop the search...\n");
   host::con_printf("Matches found: %d\n", matches);
   host::con_printf("Index file size: %ld\n", fsize);
@@ -252,9 +248,20 @@ int create_index(const char* word) {
     press_any_key();
     return 0;
   }
+  progress_shown = false;
   int result = lk_extern_hook(out, word, config.LOOKUP_DATABASE);
   std::fclose(out);
   if (result == 0) {
+    // The message takes the place of the progress lines, not part of them.
+    if (progress_shown) {
+      int row = 0, col = 0;
+      host::console().get_cursor(row, col);
+      for (int k = 0; k < PROGRESS_ROWS; ++k) {
+        host::con_goto(row + k, 0);
+        host::con_printf("%79s", "");
+      }
+      host::con_goto(row, col);
+    }
     host::con_puts("No more occurrences found.\n");
     press_any_key();
   }
@@ -364,44 +371,35 @@ int find_more_check(const char* word) {
 }
 
 void help_scrn() {
-  host::con_clear();
-  host::con_text_attr(0x0F);
-  host::con_goto(0, 0);
-  host::con_printf(tr_fmt("View, Version %3.2f\n"), VERSION);
-  host::con_puts("discview - text-mode browser for CD-ROM collections\n");
+  help_head();
+  help_lines({"Word Lookup:\n\n", "Up Arrow    - Prev line.\n", "Down Arrow  - Next line.\n",
+              "PgUp        - Prev Page.\n", "PgDn        - Next Page.\n",
+              "Home        - Jump to beginning of list.\n", "End         - Jump to end of list.\n"});
   host::con_puts("\n");
-  static const char* const lines[] = {
-      "Word Lookup:\n\n",
-      "Up Arrow    - Prev line.\n",
-      "Down Arrow  - Next line.\n",
-      "PgUp        - Prev Page.\n",
-      "PgDn        - Next Page.\n",
-      "Home        - Jump to beginning of list.\n",
-      "End         - Jump to end of list.\n",
-  };
-  for (const char* text : lines) host::con_puts(tr(text));
-  host::con_puts("\n");
-  static const char* const keys[] = {
-      "Enter       - View text file.\n",
-      "F7          - Lookup another word.\n",
-      "F8          - Find more occurrences of the same word.\n",
-      "S, F10      - Search for a pattern.\n",
-      "R, F9       - Reverse search for a pattern.\n",
-      "ESC         - Abort back to previous menu.\n",
-      "Alt-X       - Exit the view program.\n",
-  };
-  for (const char* text : keys) host::con_puts(tr(text));
-  host::con_goto(24, 0);
-  host::con_puts(tr("Press any key to continue..."));
-  host::con_text_attr(0x07);
-  get_char();
-  video_repaint();
+  help_lines({"Enter       - View text file.\n", "F7          - Lookup another word.\n",
+              "F8          - Find more occurrences of the same word.\n",
+              "S, F10      - Search for a pattern.\n", "R, F9       - Reverse search for a pattern.\n",
+              "ESC         - Abort back to previous menu.\n", "Alt-X       - Exit the view program.\n"});
+  help_end();
 }
 
-// Opens the temporary index in the scroll view and draws the bars.
-void show_list(const char* word) {
+// Searches into a fresh temporary index and lists it in the scroll view;
+// false, with the index removed, when there is nothing to show.
+bool search_and_list(const char* word) {
+  remove_index();
+  if (!create_index(word)) {
+    remove_index();
+    return false;
+  }
   scrollview_init(lkup_index_fname, TRUE, 1);
   init_scrn(word);
+  return true;
+}
+
+// Closes the list and removes its temporary index.
+void close_list() {
+  scrollview_done();
+  remove_index();
 }
 
 }  // namespace
@@ -416,11 +414,7 @@ void word_lookup() {
   char word[WORD_MAX + 1];
   if (!get_word(word)) return;
   new_lkword();
-  if (!create_index(word)) {
-    remove_index();
-    return;
-  }
-  show_list(word);
+  if (!search_and_list(word)) return;
   for (;;) {
     int c = scrollview();
     switch (c) {
@@ -437,23 +431,13 @@ void word_lookup() {
         }
         std::snprintf(word, sizeof word, "%s", next);
         new_lkword();
-        scrollview_done();
-        remove_index();
-        if (!create_index(word)) {
-          remove_index();
-          return;
-        }
-        show_list(word);
+        close_list();
+        if (!search_and_list(word)) return;
         break;
       }
-      case KEY_F8:
-        scrollview_done();
-        remove_index();
-        if (!create_index(word)) {
-          remove_index();
-          return;
-        }
-        show_list(word);
+      case KEY_F8:  // the same word, from after the last file searched
+        close_list();
+        if (!search_and_list(word)) return;
         break;
       case '?':
       case 'h':
@@ -465,13 +449,11 @@ void word_lookup() {
         break;
       case KEY_ALT_X:
       case KEY_CTRL_C:
-        scrollview_done();
-        remove_index();
+        close_list();
         exit_prog(1);
       case KEY_ESC:
         if (find_more_check(word) == 0) {
-          scrollview_done();
-          remove_index();
+          close_list();
           return;
         }
         display();

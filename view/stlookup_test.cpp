@@ -195,6 +195,26 @@ TEST_F(WordLookup, EscDuringTheSearchThenF8ListsTheRest) {
   EXPECT_EQ(find_row("B.TXT"), 0) << screen();
 }
 
+// Esc after a listed file without the word: nothing to show, and the
+// message replaces the progress lines whole.
+TEST_F(WordLookup, NothingFoundAfterEscReplacesTheProgress) {
+  write_file(disc / "A.TXT", "no match here\n");
+  write_file(disc / "DOCS" / "B.TXT", "the cat\n");
+  std::string cmd = mklookup_path() + " -q -f 2 " + disc.string() + " " + (disc / "LOOKUP.DB").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  type("cat\r");
+  keys({KEY_ESC, 'k'});
+  word_lookup();
+  EXPECT_EQ(keys_left(), 0u);
+  int r = find_row("No more occurrences found.");
+  ASSERT_GT(r, 0) << screen();
+  EXPECT_EQ(row_trim(r), "No more occurrences found.") << screen();
+  EXPECT_EQ(row_trim(r + 1), "Press any key to continue...") << screen();
+  EXPECT_EQ(row_trim(r + 2), "") << screen();
+  EXPECT_EQ(find_row("Index file size"), 0) << screen();
+  EXPECT_FALSE(fs::exists(index_file()));
+}
+
 TEST_F(WordLookup, FindMoreQuestion) {
   type("cat\r");
   keys({KEY_ESC,            // stops the search

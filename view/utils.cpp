@@ -5,8 +5,13 @@
 #include <memory>
 #include <string>
 
+#include "console.h"
 #include "datadef.h"
 #include "host.h"
+#include "kb.h"
+#include "language.h"
+#include "video.h"
+#include "view.h"
 #include <strings.h>
 
 // ------------------------------------------------------------ linked stack
@@ -113,4 +118,40 @@ int SFXexe_check(const char* fname) {
     if (read == len && memcmp(got, s.sig, len) == 0) return TRUE;
   }
   return FALSE;
+}
+
+// ------------------------------------------------------------ help screens
+
+void help_head() {
+  host::con_clear();
+  host::con_goto(0, 0);
+  host::con_text_attr(0x0F);
+  host::con_printf(tr_fmt("View, Version %3.2f\n"), VIEW_VERSION);
+  host::con_puts("discview - a text-mode browser for CD-ROM collections.\n\n");
+}
+
+void help_lines(std::initializer_list<const char*> lines) {
+  for (const char* text : lines) host::con_puts(tr(text));
+}
+
+void help_end() {
+  host::con_goto(24, 0);
+  host::con_puts(tr("Press any key to continue..."));
+  host::con_text_attr(0x07);
+  get_char();
+  video_repaint();
+}
+
+// ------------------------------------------------------------ key legends
+
+void draw_key_legend(int row, const char* text, int width, unsigned short bar_attr,
+                     unsigned short key_attr) {
+  bool in_key = false;
+  for (int col = 0; col < width && text[col] != '\0'; ++col) {
+    char c = text[col];
+    if (c == '<') in_key = true;
+    set_attrib(in_key ? key_attr : bar_attr);
+    pstring(row, col, "%c", c);
+    if (c == '>') in_key = false;
+  }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 // ------------------------------------------------------------ linked stack
 
@@ -54,3 +55,24 @@ int winexe_check(const char* filename);
 // TRUE when the name ends in ".exe" and the file carries one of the
 // SFXlist signatures.
 int SFXexe_check(const char* fname);
+
+// ------------------------------------------------------------ help screens
+
+// The program's version as the help screens show it.
+constexpr double VIEW_VERSION = 2.32;
+
+// A help screen on the plain console, bright white on black: help_head
+// clears it and writes the version line and the maker notice; help_lines
+// writes each text through tr; help_end writes "Press any key to
+// continue..." on the last row, waits for a key and repaints the display.
+void help_head();
+void help_lines(std::initializer_list<const char*> lines);
+void help_end();
+
+// ------------------------------------------------------------ key legends
+
+// Writes text on row (1-25) from column 0, one character per column and at
+// most width columns: each "<", the characters after it and the next ">"
+// in key_attr, every other character in bar_attr.
+void draw_key_legend(int row, const char* text, int width, unsigned short bar_attr,
+                     unsigned short key_attr);
