@@ -5,7 +5,10 @@
 // "Ea.Lzh").
 #include "ea.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -286,14 +289,16 @@ std::string ea_member_name(const archive_job& job, const std::string& file) {
 namespace {
 
 // The batch file while it is being written: removed if the program ends
-// before it was stored.
-bool batch_pending = false;
+// before it was stored.  The removal may run from a signal handler, so its
+// host path is prepared when the file is made.
+volatile std::sig_atomic_t batch_pending = 0;
+std::string batch_host_path;
 file_entry batch_entry;
 long batch_header_end = 0;  // where the EAUTIL lines begin
 
 void remove_pending_batch() {
-  if (batch_pending) host::remove_file(EA_BATCH_NAME);
-  batch_pending = false;
+  if (batch_pending && !batch_host_path.empty()) unlink(batch_host_path.c_str());
+  batch_pending = 0;
 }
 
 // The archive's own "Apply-Ea.Cmd" as extracted by this run: removed once
@@ -338,11 +343,12 @@ bool begin_batch_file(archive_job& job) {
     registered = true;
     host::add_exit_routine(remove_pending_batch);
   }
+  batch_host_path = host::to_host_path(EA_BATCH_NAME);
+  batch_pending = 1;
   errno = 0;
-  batch_pending = true;
   job.batch_fp = host::open_file(EA_BATCH_NAME, "w");
   if (!job.batch_fp) {
-    batch_pending = false;
+    batch_pending = 0;
     std::printf("Couldn't create %s (%s)\n", EA_BATCH_NAME, error_text(errno ? errno : EIO));
     return false;
   }
@@ -363,7 +369,7 @@ int store_batch_file(archive_job& job) {
   job.batch_fp = nullptr;
   int result = add_item(job, batch_entry, 0);
   host::remove_file(EA_BATCH_NAME);
-  batch_pending = false;
+  batch_pending = 0;
   return result;
 }
 

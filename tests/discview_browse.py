@@ -2,66 +2,37 @@
 """Walks the sample disc in a real terminal (tmux) as a person would: into
 directories and back, texts in the viewer, the disc's programs and viewer,
 a ZIP listing, long names, the global index, and the second disc of the set
-asked for, refused and inserted."""
+asked for, refused and inserted; then the disc opened the two other ways
+(from inside its directory, and as a drive letter of DOS_DRIVES)."""
 
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from terminal import Terminal  # noqa: E402
 
 DISCVIEW = os.environ.get("DISCVIEW")
 SOURCE_DIR = os.environ.get("SOURCE_DIR")
 if not DISCVIEW or not SOURCE_DIR:
     sys.exit("DISCVIEW and SOURCE_DIR must be set")
 
-SOCK = "dv-browse-%d" % os.getpid()
-failures = []
+term = Terminal("dv-browse")
+fail, keys, screen, wait_for, expect_title = (
+    term.fail, term.keys, term.screen, term.wait_for, term.expect_title)
 
 
-def fail(msg):
-    print("FAIL:", msg, flush=True)
-    failures.append(msg)
-
-
-def tmux(*args, check=True):
-    return subprocess.run(["tmux", "-L", SOCK] + list(args), check=check,
-                          capture_output=True, text=True)
-
-
-def screen():
-    return tmux("capture-pane", "-p", "-t", "t", check=False).stdout
-
-
-def keys(*ks):
-    for k in ks:
-        tmux("send-keys", "-t", "t", k, check=False)
-        time.sleep(0.15)
-
-
-def wait_for(text, what, timeout=8.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        s = screen()
-        if text in s:
-            return s
+def expect_status(want, what):
+    """The program has ended with the status want."""
+    end = time.time() + 5
+    while time.time() < end and not os.path.exists(status_file):
         time.sleep(0.1)
-    fail("%s: %r not on the screen:\n%s" % (what, text, screen()))
-    return ""
-
-
-def title():
-    return screen().splitlines()[0].strip() if screen() else ""
-
-
-def expect_title(text, what, timeout=8.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        if title() == text:
-            return
-        time.sleep(0.1)
-    fail("%s: title %r, wanted %r\n%s" % (what, title(), text, screen()))
+    time.sleep(0.2)
+    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
+    if status != want:
+        fail("%s: exit status %s, wanted %s" % (what, status, want))
 
 
 tmp = tempfile.mkdtemp(prefix="dv-browse.")
@@ -81,7 +52,7 @@ try:
         path = os.path.dirname(os.path.abspath(zq32)) + ":" + path
     cmd = ("cd %s && env -u DOS_DRIVES HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
            "echo $? > %s; sleep 60") % (home, home, path, DISCVIEW, cd, status_file)
-    tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", cmd)
+    term.start(cmd)
 
     # The directory list of disc 1 (the disc directory became drive D:).
     expect_title("Sample Disc Directories", "start")
@@ -236,16 +207,33 @@ try:
     keys("Enter")
     expect_title("Directory D:\\disc2\\", "disc 2 again")
     keys("M-x")
-    end = time.time() + 5
-    while time.time() < end and not os.path.exists(status_file):
-        time.sleep(0.1)
-    time.sleep(0.2)
-    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
-    if status != "1":
-        fail("Alt-X: exit status %s, wanted 1" % status)
+    expect_status("1", "Alt-X")
+
+    # The other two ways to start on a disc: inside its directory (the
+    # current drive, whose letter the browser keeps in lower case), and a
+    # drive letter mapped by DOS_DRIVES.
+    os.rename(cd, cd2)
+    os.rename(os.path.join(tmp, "cd1"), cd)
+    term.close()
+    for n, (how, where, env, arg, drive) in enumerate((
+            ("inside the disc directory", cd, "env -u DOS_DRIVES", "", "d"),
+            ("DOS_DRIVES and d:", home, "env DOS_DRIVES=D=%s" % cd, "d:", "D"))):
+        os.remove(status_file)
+        other = Terminal("dv-browse-mode%d" % n)
+        other.failures = term.failures
+        try:
+            other.start("cd %s && %s HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
+                        "echo $? > %s; sleep 60"
+                        % (where, env, home, path, DISCVIEW, arg, status_file))
+            other.expect_title("Sample Disc Directories", how)
+            other.keys("Enter")
+            other.expect_title("Directory %s:\\docs\\" % drive, how)
+            other.keys("Escape", "Escape")
+            expect_status("0", how)
+        finally:
+            other.close()
 finally:
-    tmux("kill-server", check=False)
+    term.close()
     shutil.rmtree(tmp, ignore_errors=True)
 
-print("%d failures" % len(failures))
-sys.exit(1 if failures else 0)
+sys.exit(term.report())

@@ -355,7 +355,8 @@ GLOBAL_INDEX_FILE "index\\global.txt"
 put(d2, "dirs.txt", """\
 \\disc2\\      Music notes (this disc).
 \\disc2\\songs Lyrics (this disc).
-docs         Documents: on disc 1.
+docs         Documents, on disc 1: Enter does nothing while this disc is in
+             the drive (only names on "\\discN" ask for another disc).
 """)
 
 put(d2, "00_index.txt", """\

@@ -193,6 +193,37 @@ void view_text(char* filename) {
   viewfile(name);
 }
 
+// The keys the directory index and the global index answer alike: help,
+// Space as PgDn, the language keys, the word lookup, and the end of the
+// program.  FALSE for every other key.
+bool index_screen_key(int c) {
+  switch (c) {
+    case '?':
+    case 'h':
+    case 'H':
+      help_scrn(1);
+      return true;
+    case ' ':
+      unget_char(KEY_PGDN);
+      return true;
+    case KEY_F5:
+    case KEY_F6:
+      swap_index_file(c);
+      return true;
+    case KEY_F7:
+      scrollview_savescrn();
+      word_lookup_screen();
+      scrollview_loadscrn();
+      return true;
+    case KEY_ALT_X:
+    case KEY_CTRL_C:
+      scrollview_done();
+      exit_prog(1);
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ screens
@@ -202,38 +233,14 @@ void view_index(char* path_name, char* title) {
   init_scrn(title, FALSE);
   for (;;) {
     int c = check_key(path_name);
-    switch (c) {
-      case '?':
-      case 'h':
-      case 'H':
-        help_scrn(1);
-        break;
-      case ' ':
-        unget_char(KEY_PGDN);
-        break;
-      case KEY_F5:
-      case KEY_F6:
-        swap_index_file(c);
-        break;
-      case KEY_ALT_G:
-        scrollview_savescrn();
-        view_global_index();
-        scrollview_loadscrn();
-        break;
-      case KEY_F7:
-        scrollview_savescrn();
-        word_lookup_screen();
-        scrollview_loadscrn();
-        break;
-      case KEY_ALT_X:
-      case KEY_CTRL_C:
-        scrollview_done();
-        exit_prog(1);
-      case KEY_ESC:
-        scrollview_done();
-        return;
-      default:
-        break;
+    if (index_screen_key(c)) continue;
+    if (c == KEY_ALT_G) {
+      scrollview_savescrn();
+      view_global_index();
+      scrollview_loadscrn();
+    } else if (c == KEY_ESC) {
+      scrollview_done();
+      return;
     }
   }
 }
@@ -270,36 +277,12 @@ void view_global_index() {
     char dir[80];
     snprintf(dir, sizeof dir, "%c:", drive);
     int c = check_key(dir);
-    switch (c) {
-      case '?':
-      case 'h':
-      case 'H':
-        help_scrn(1);
-        break;
-      case ' ':
-        unget_char(KEY_PGDN);
-        break;
-      case KEY_F5:
-      case KEY_F6:
-        swap_index_file(c);
-        break;
-      case KEY_F7:
-        scrollview_savescrn();
-        word_lookup_screen();
-        scrollview_loadscrn();
-        break;
-      case KEY_ALT_X:
-      case KEY_CTRL_C:
-        scrollview_done();
-        exit_prog(1);
-      case KEY_ESC:
-      case KEY_ALT_G:
-        offset = cursor_start_offset();
-        hl_line = cursor_start_line();
-        scrollview_done();
-        return;
-      default:
-        break;
+    if (index_screen_key(c)) continue;
+    if (c == KEY_ESC || c == KEY_ALT_G) {
+      offset = cursor_start_offset();
+      hl_line = cursor_start_line();
+      scrollview_done();
+      return;
     }
   }
 }

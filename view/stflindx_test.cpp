@@ -459,6 +459,39 @@ TEST_F(IndexWalk, SpaceIsPageDown) {
   EXPECT_EQ(con->keys_left(), 0u);
 }
 
+TEST_F(IndexWalk, ScrolledListComesBackAsItWasLeft) {
+  // Sixty entries, every one a directory with its own index.
+  std::string index;
+  for (int i = 1; i <= 60; ++i) {
+    std::string name = "D" + std::to_string(100 + i);
+    index += name + "  entry\n";
+    write(name + "/00_index.txt", "INSIDE\n");
+  }
+  write("dirs.txt", index);
+  std::string top_left, bar_left, top_back, bar_back, inside;
+  std::vector<int> rows_left, rows_back, b;
+  keys({' ', KEY_DOWN, KEY_DOWN, KEY_DOWN, HOOK, KEY_ENTER, HOOK, KEY_ESC, HOOK, KEY_ESC});
+  hook([&] {
+    top_left = row(2);
+    rows_left = bar_rows();
+    bar_left = rows_left.empty() ? "" : row(rows_left.front());
+  });
+  snap_view(inside, b);
+  hook([&] {
+    top_back = row(2);
+    rows_back = bar_rows();
+    bar_back = rows_back.empty() ? "" : row(rows_back.front());
+  });
+  browse();
+  EXPECT_NE(top_left.substr(0, 4), "D101");
+  ASSERT_EQ(rows_left.size(), 1u);
+  EXPECT_TRUE(contains(inside, "Directory D:\\" + bar_left.substr(0, 4) + "\\")) << inside;
+  EXPECT_EQ(top_back, top_left);
+  EXPECT_EQ(rows_back, rows_left);
+  EXPECT_EQ(bar_back, bar_left);
+  EXPECT_EQ(con->keys_left(), 0u);
+}
+
 TEST_F(IndexWalk, HelpScreensListTheKeys) {
   struct Case {
     int key;
@@ -540,15 +573,18 @@ class IndexAction : public IndexBrowser {
           "#!/bin/sh\nprintf '%s|%s|%s' \"$#\" \"$1\" \"$2\" > '" + marks + "/list'\n"
           "echo listed\n",
           0755);
-    write("cdrom.cfg",
-          "DISC_TITLE \"Test Disc\"\n"
-          "UNZIP_PROG \"\\TOOLS\\LISTER.SH\"\n"
-          "EXT \".dat\" \"\\TOOLS\\SHOW.SH\"\n");
+    configure("UNZIP_PROG \"\\TOOLS\\LISTER.SH\"\n"
+              "EXT \".dat\" \"\\TOOLS\\SHOW.SH\"\n");
+    host::set_current_drive('D');
+    host::set_current_dir("D:\\");
+  }
+
+  // The disc's cdrom.cfg: its title and the given lines, read in.
+  void configure(const std::string& lines) {
+    write("cdrom.cfg", "DISC_TITLE \"Test Disc\"\n" + lines);
     testing::internal::CaptureStdout();
     load_config('D', nullptr);
     testing::internal::GetCapturedStdout();
-    host::set_current_drive('D');
-    host::set_current_dir("D:\\");
   }
 
   // A disc program that records its working directory and its run.
@@ -747,6 +783,67 @@ TEST_F(IndexAction, NamesReachTheShellOnlyAsQuotedArguments) {
   EXPECT_EQ(pwned(), std::vector<std::string>{});
 }
 
+TEST_F(IndexAction, ConfiguredProgramWordsReachTheShellOnlyAsArguments) {
+  configure("UNZIP_PROG \"\\TOOLS\\LISTER.SH $(touch$IFS'pwned8')\"\n"
+            "EXT \".dat\" \"\\TOOLS\\SHOW.SH a;touch$IFS'pwned9' `touch$IFS'pwned10'`\"\n");
+  write("dirs.txt", "X.DAT  data\nA.ZIP  archive\n");
+  write("X.DAT", "x\n");
+  write("A.ZIP", "PK");
+  keys({KEY_ENTER, 'k', KEY_DOWN, 'V', 'k', KEY_ESC});
+  testing::internal::CaptureStdout();
+  browse();
+  testing::internal::GetCapturedStdout();
+  // SHOW.SH records its working directory, $# and $1; LISTER.SH $#, $1, $2.
+  EXPECT_EQ(read(marks + "/show"), disc + "/TOOLS|3|a;touch$IFS'pwned9'");
+  EXPECT_EQ(read(marks + "/list"), "3|$(touch$IFS'pwned8')|-l");
+  EXPECT_EQ(pwned(), std::vector<std::string>{});
+  EXPECT_EQ(con->keys_left(), 0u);
+}
+
+TEST_F(IndexAction, EnterActsByTheKindOfTheEntry) {
+  configure("UNCOMPRESS \".arj\" \"\\TOOLS\\LISTER.SH x\"\n");
+  write("dirs.txt",
+        "DATA\\NOTES.XYZ  no rule knows it\n"
+        ".hidden         a hidden file\n"
+        "PACK.ZIP        a directory with an archive's ending\n"
+        "ARC\\OLD.ARJ     an archive with a configured program\n"
+        "DOCS            a directory\n"
+        "ARC\\NEW.ZIP     a ZIP archive\n");
+  write("DATA/NOTES.XYZ", "notes\n");
+  write(".hidden", "secret\n");
+  write("PACK.ZIP/00_index.txt", "INSIDE\n");
+  write("ARC/OLD.ARJ", "arj\n");
+  write("ARC/NEW.ZIP", "PK");
+  write("DOCS/00_index.txt", "README\n");
+  struct Case {
+    int downs;
+    const char* shows;  // on the screen after Enter
+  } cases[] = {
+      {0, "Viewfile: D:\\DATA\\NOTES.XYZ"},
+      {1, "Viewfile: D:\\.hidden"},
+      {2, "Unzip: Destination Query"},
+      {3, "Unzip: Destination Query"},
+      {4, "Directory D:\\DOCS\\"},
+      {5, "Unzip: Destination Query"},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> k(c.downs, KEY_DOWN);
+    for (int key : std::initializer_list<int>{KEY_ENTER, HOOK, KEY_ESC, HOOK, KEY_ESC}) k.push_back(key);
+    keys(k);
+    std::string shown, title;
+    std::vector<int> bar;
+    snap(shown);
+    snap_view(title, bar);
+    browse();
+    EXPECT_TRUE(contains(shown, c.shows)) << c.downs << "\n" << shown;
+    EXPECT_TRUE(contains(title, "Test Disc Directories")) << c.downs << ": " << title;
+    EXPECT_EQ(bar, std::vector<int>{2 + c.downs}) << c.downs;
+    EXPECT_EQ(con->keys_left(), 0u) << c.downs;
+  }
+  // The archive's program is for uncompressing only: nothing ran.
+  EXPECT_FALSE(fs::exists(marks + "/list"));
+}
+
 // ---------------------------------------------------------- global index
 
 class GlobalIndex : public IndexBrowser {
@@ -760,6 +857,22 @@ class GlobalIndex : public IndexBrowser {
     write("B/X.TXT", "x\n");
     write("ROOT.TXT", "root\n");
     write("GAMES/00_index.txt", "X\n");
+  }
+  // From a fresh start: Alt-G, `downs` entries down, Enter; the title row
+  // then.  `opens` tells whether Enter opened a screen to leave again.
+  std::string title_after_enter(int downs, bool opens) {
+    browser_reset();
+    std::vector<int> k = {KEY_ALT_G};
+    k.insert(k.end(), downs, KEY_DOWN);
+    k.insert(k.end(), {KEY_ENTER, HOOK, KEY_ESC, KEY_ESC});
+    if (opens) k.push_back(KEY_ESC);
+    keys(k);
+    std::string title;
+    std::vector<int> bar;
+    snap_view(title, bar);
+    browse();
+    EXPECT_EQ(con->keys_left(), 0u) << downs;
+    return title;
   }
   // Title of the screen after Alt-G, and after leaving it again.
   std::pair<std::string, std::string> alt_g_titles() {
@@ -880,21 +993,8 @@ TEST_F(GlobalIndex, EntriesResolveBelowTheirHeaderLine) {
       {8, ""},
   };
   for (const auto& c : cases) {
-    std::vector<int> k = {KEY_ALT_G};
-    for (int i = 0; i < c.downs; ++i) k.push_back(KEY_DOWN);
-    for (int key : std::initializer_list<int>{KEY_ENTER, HOOK, KEY_ESC, KEY_ESC, KEY_ESC}) k.push_back(key);
-    if (!*c.opens) k.pop_back();
-    keys(k);
-    browser_reset();
-    std::string title;
-    std::vector<int> bar;
-    snap_view(title, bar);
-    browse();
-    if (*c.opens)
-      EXPECT_TRUE(contains(title, c.opens)) << c.downs << ": " << title;
-    else
-      EXPECT_TRUE(contains(title, "Global File Index")) << c.downs << ": " << title;
-    EXPECT_EQ(con->keys_left(), 0u) << c.downs;
+    std::string title = title_after_enter(c.downs, *c.opens != '\0');
+    EXPECT_TRUE(contains(title, *c.opens ? c.opens : "Global File Index")) << c.downs << ": " << title;
   }
 }
 
@@ -920,15 +1020,7 @@ TEST_F(GlobalIndex, ConfiguredGlobalIndexIgnoresHeaderLines) {
     const char* opens;
   } cases[] = {{1, "D:\\UTIL\\ZIP.TXT"}, {2, "D:\\ROOT.TXT"}};
   for (const auto& c : cases) {
-    browser_reset();
-    std::vector<int> k = {KEY_ALT_G};
-    for (int i = 0; i < c.downs; ++i) k.push_back(KEY_DOWN);
-    for (int key : std::initializer_list<int>{KEY_ENTER, HOOK, KEY_ESC, KEY_ESC, KEY_ESC}) k.push_back(key);
-    keys(k);
-    std::string title;
-    std::vector<int> bar;
-    snap_view(title, bar);
-    browse();
+    std::string title = title_after_enter(c.downs, true);
     EXPECT_TRUE(contains(title, c.opens)) << title;
   }
 }
