@@ -13,8 +13,10 @@ if [ $status != 0 ]; then
 fi
 # The list of texts is not empty and holds texts of every screen family.
 texts=$(python3 "$SOURCE_DIR/tools/trn_texts.py" list "$SOURCE_DIR/view")
+# (Help texts handed to tr by a helper or a loop over a braced list count.)
 for t in '"Select Language...\n\n"' '"Press any key to continue..."' '"00_index.txt"' \
-  ' <Enter>-View File <F7>-Search Another Word <F8>-Find More Occur'; do
+  ' <Enter>-View File <F7>-Search Another Word <F8>-Find More Occur' \
+  '"F8          - Find more occurrences of the same word.\n"' '"C           - Copy file.\n"'; do
   grep -qF -- "$t" <<<"$texts" || { echo "FAIL: text not found in the sources: $t"; exit 1; }
 done
 exit 0

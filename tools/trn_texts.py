@@ -107,6 +107,26 @@ def call_args(src, start):
     return ""
 
 
+def braced_text(src, start):
+    """The text from the brace at start to its partner."""
+    depth, j = 0, start
+    while j < len(src):
+        if src[j] == '"':
+            k = j + 1
+            while src[k] != '"':
+                k += 2 if src[k] == "\\" else 1
+            j = k + 1
+            continue
+        if src[j] == "{":
+            depth += 1
+        elif src[j] == "}":
+            depth -= 1
+            if depth == 0:
+                return src[start:j + 1]
+        j += 1
+    return ""
+
+
 def definition(name, sources):
     """Literals of the value a name is defined with."""
     pat = re.compile(r"\b" + re.escape(name) + r"\s*(?:\[[^\]]*\]\s*)*=\s*")
@@ -146,6 +166,11 @@ def program_texts(view_dir):
     texts = []
     for f in files:
         src = sources[f]
+        # Helpers that hand every text they are given to tr.
+        for m in re.finditer(r"\bhelp_lines\s*\(", src):
+            args = call_args(src, m.end() - 1)
+            if not args.startswith("std::initializer_list"):
+                texts += literals(args)
         for m in re.finditer(r"\btr(?:_fmt)?\s*\(", src):
             args = call_args(src, m.end() - 1)
             if args.startswith("const char*"):
@@ -153,6 +178,15 @@ def program_texts(view_dir):
             texts += literals(args)
             for ident in re.findall(r"\b[A-Za-z_]\w*\b", LITERAL.sub("", args)):
                 if ident in KEYWORDS:
+                    continue
+                # A for-loop over a braced list of texts.
+                braced = [lm for lm in re.finditer(
+                    r"for\s*\([^;:()]*\b" + re.escape(ident) + r"\s*:\s*\{", src)
+                    if lm.start() < m.start()]
+                if braced and not [lm for lm in re.finditer(
+                        r"for\s*\([^;:()]*\b" + re.escape(ident) + r"\s*:\s*(\w+)\s*\)", src)
+                        if braced[-1].start() < lm.start() < m.start()]:
+                    texts += literals(braced_text(src, braced[-1].end() - 1))
                     continue
                 # The nearest for-loop before the call that runs over an array.
                 loops = [lm for lm in re.finditer(
