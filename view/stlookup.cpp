@@ -62,28 +62,25 @@ void error_text(const std::string& text) {
 
 bool entry_exists(const std::string& name) { return !name.empty() && find_file(name.c_str()); }
 
+// Puts the index's name in a directory into lkup_index_fname; false when
+// the name would not fit (a cut name would be another file's).
+bool index_in(const std::string& dir) {
+  // A host directory ("/tmp") is joined the host's way.
+  std::string sep = dir[0] == '/' ? "/" : "\\";
+  if (dir.back() == '\\' || dir.back() == '/') sep = "";
+  std::string name = dir + sep + lkupfname;
+  if (name.size() >= sizeof lkup_index_fname) return false;
+  std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "%s", name.c_str());
+  return true;
+}
+
 void make_filename() {
-  const char* value = nullptr;
-  if (entry_exists("C:\\qxcdrom")) {
-    std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "C:\\qxcdrom\\%s", lkupfname);
-    return;
-  }
+  if (entry_exists("C:\\qxcdrom") && index_in("C:\\qxcdrom")) return;
   for (const char* var : {"TEMP", "TMP"}) {
     const char* v = std::getenv(var);
-    if (v && entry_exists(v)) {
-      value = v;
-      break;
-    }
+    if (v && entry_exists(v) && index_in(v)) return;
   }
-  if (value) {
-    // A host directory ("/tmp") is joined the host's way.
-    const char* sep = value[0] == '/' ? "/" : "\\";
-    std::string v = value;
-    if (!v.empty() && (v.back() == '\\' || v.back() == '/')) sep = "";
-    std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "%s%s%s", value, sep, lkupfname);
-  } else {
-    std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "C:\\%s", lkupfname);
-  }
+  index_in("C:\\");
 }
 
 bool on_drive(const char* path) {

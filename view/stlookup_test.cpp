@@ -283,6 +283,9 @@ TEST_F(WordLookup, WhereTheTemporaryIndexGoes) {
   fs::path tmpdir = dir / "tmpdir";
   fs::create_directories(tmpdir);
   host::map_drive('T', dir.string());
+  // A directory whose index name would not fit the 80-character name.
+  const std::string deep = "T:\\" + std::string(70, 'D');
+  fs::create_directories(dir / std::string(70, 'D'));
   struct Case {
     bool qxcdrom;
     const char* temp;  // nullptr: unset
@@ -294,6 +297,8 @@ TEST_F(WordLookup, WhereTheTemporaryIndexGoes) {
       {false, "T:\\NONE", "T:\\TMPDIR", "T:\\TMPDIR\\lkupindx._qx"},
       {false, nullptr, nullptr, "C:\\lkupindx._qx"},
       {false, temp.c_str(), nullptr, temp.string() + "/lkupindx._qx"},
+      {false, deep.c_str(), "T:\\TMPDIR", "T:\\TMPDIR\\lkupindx._qx"},
+      {false, deep.c_str(), nullptr, "C:\\lkupindx._qx"},
   };
   for (const auto& c : cases) {
     if (c.qxcdrom) {
