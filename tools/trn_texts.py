@@ -134,21 +134,7 @@ def definition(name, sources):
         for m in pat.finditer(src):
             rest = src[m.end():]
             if rest.startswith("{"):
-                depth, j = 0, 0
-                while j < len(rest):
-                    if rest[j] == '"':
-                        k = j + 1
-                        while rest[k] != '"':
-                            k += 2 if rest[k] == "\\" else 1
-                        j = k + 1
-                        continue
-                    if rest[j] == "{":
-                        depth += 1
-                    elif rest[j] == "}":
-                        depth -= 1
-                        if depth == 0:
-                            return literals(rest[:j + 1])
-                    j += 1
+                return literals(braced_text(rest, 0))
             else:
                 end = rest.find(";")
                 got = literals(rest[:end])
