@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "codec.h"
+#include "ea.h"
 #include "fcopy.h"
 #include "filewalk.h"
 #include "header.h"
@@ -135,8 +136,21 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
     else job.made_dirs.emplace_back(path, h.stamp);
     return 1;
   }
-  // The data holds the directory's extended attributes.
-  FILE* out = job.test_only ? host::open_file("NUL", "wb") : open_output(job, "eadir.tmp", h.orig_size);
+  // The data holds the directory's extended attributes.  With /i, or when
+  // they are more than a list can hold, the directory is made without them.
+  if (!job.test_only && (job.ignore_eas || h.orig_size > EA_LIST_MAX)) {
+    std::string path = name;
+    if (make_path(path)) std::printf("md %s\n", path.c_str());
+    if (!job.ignore_eas)
+      std::printf("EAs for '%s' not applied: the list takes %lu bytes, more than %lu\n", path.c_str(),
+                  (unsigned long)h.orig_size, (unsigned long)EA_LIST_MAX);
+    int rc = host::set_file_datetime(path, stamp_of(h));
+    if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
+    else job.made_dirs.emplace_back(path, h.stamp);
+    return 1;
+  }
+  if (!job.test_only) host::remove_file(EA_DIR_TMP);
+  FILE* out = job.test_only ? host::open_file("NUL", "wb") : open_output(job, EA_DIR_TMP, h.orig_size);
   if (!out) {
     if (job.test_only) job.error = errno;
     return not_restored(job, name);
@@ -163,11 +177,17 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
   std::fclose(out);
   if (!job.test_only) {
     std::string path = name;
-    make_path(path);
+    if (d == Decoded::ok) {
+      make_dir_with_eas(job, path, h.orig_size);
+    } else {
+      // A damaged list is not applied; the directory is still made.
+      if (d == Decoded::crc_error) std::printf("\n");
+      if (make_path(path)) std::printf("md %s\n", path.c_str());
+    }
     int rc = host::set_file_datetime(path, stamp_of(h));
     if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
     else job.made_dirs.emplace_back(path, h.stamp);
-    host::remove_file("eadir.tmp");
+    host::remove_file(EA_DIR_TMP);
   }
   return 1;
 }
@@ -279,6 +299,8 @@ int extract_archive(search_handle& entry, archive_job& job) {
       }
       std::fseek(fp, long(next - int64_t(h->packed_size)), SEEK_SET);
       if (!extract_member(job, 1)) stop = job.error ? job.error : 1;
+      // With /i an attribute member only goes through the work file.
+      if (!h->ea_owner.empty() && !job.test_only) host::remove_file(EA_FILE_TMP);
     }
   }
   std::fclose(fp);
@@ -288,6 +310,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
     host::set_file_datetime(it->first, stamp_of(it->second));
   job.made_dirs.clear();
   print_totals(job);
+  if (stop == 0) restore_eas(job);
   return stop == 0 ? 1 : 0;
 }
 

@@ -477,7 +477,10 @@ class Extract(Zq32Case):
                   "Creating %ssub/\n"
                   "      8893 101-02-03 %ssub/nums.txt\n"
                   "  --------          -----------------------------------------\n"
-                  "      8899           2 files.\n") % (dos_target, dos_target, dos_target, dos_target)
+                  "      8899           2 files.\n"
+                  "\n"
+                  "Searching './lvl0.lzh' for Extended Attributes:\n"
+                  "\n") % (dos_target, dos_target, dos_target, dos_target)
         self.assertEqual(visible(out), expect)
         self.assertEqual(sorted(self.files_under(target)), ["a.txt", "sub/nums.txt"])
         mtime = os.stat(os.path.join(target, "a.txt")).st_mtime
@@ -794,11 +797,16 @@ class Extract(Zq32Case):
         out_dir = os.path.join(self.dir, "o")
         os.makedirs(out_dir)
         rc, out, _ = self.run_zq("x", "../ea", "/o", cwd=out_dir)
-        self.assertEqual((rc, "Extended" in out), (0, False), out)
-        self.assertEqual(self.files_under(out_dir), {"f.txt": b"file"})
-        rc, out, _ = self.run_zq("x", "../ea", "/o", "/i", cwd=out_dir)
+        # The member's data is no list: it is refused, nothing else happens.
         self.assertEqual(rc, 0, out)
-        self.assertEqual(self.files_under(out_dir), {"f.txt": b"file", "eafile.tmp": b"EADATA"})
+        self.assertIn("\nSearching '../ea.lzh' for Extended Attributes:\n\n"
+                      "EAs for 'f.txt' not applied: the list is damaged", out)
+        self.assertEqual(self.files_under(out_dir), {"f.txt": b"file"})
+        # With /i the member goes through the work file, which does not stay.
+        rc, out, _ = self.run_zq("x", "../ea", "/o", "/i", cwd=out_dir)
+        self.assertEqual((rc, "Extended" in out), (0, False), out)
+        self.assertIn(" eafile.tmp", out)
+        self.assertEqual(self.files_under(out_dir), {"f.txt": b"file"})
         rc, out, _ = self.run_zq("t", "../ea", cwd=out_dir)
         self.assertEqual(rc, 0, out)
         self.assertTrue(out.endswith("2 files.\n"), out)
