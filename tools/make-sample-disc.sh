@@ -56,7 +56,10 @@ UNCOMPRESS ".arj" "unarj.exe x"
 EXT ".doc" "\\tools\\showdoc.sh"
 EXT ".lst" "less.exe"
 TRANS_DIR "\\lang\\"
-# LANGUAGE English   (a language to select at start, after TRANS_DIR)
+# A LANGUAGE line (after TRANS_DIR) would choose the language at start, and
+# would win over a translation file given with /l on the command line; so
+# this disc leaves the choice to /l, F5 and F6 (disc 2 shows the line).
+# LANGUAGE English
 LOOKUP_DATABASE "\\lang\\lookup.db"
 """)
 
@@ -140,6 +143,11 @@ Walking the disc
   Esc      goes back one screen; Alt-X ends the program.
   Alt-G    the global index; Alt-G or Esc goes back.
   V        lists a ZIP archive.
+  C        copies a file to the hard disk; Enter on an archive unpacks it
+           there (below C:\\samples, that is your home directory), shows
+           what came out, and Alt-R removes it again.
+  F5, F6   the language menu (Deutsch, Fran\u00e7ais); English and back.
+  F7       looks a word up on the whole disc.
   S, R     search forwards and backwards.
   ?        help.
 
@@ -338,8 +346,11 @@ echo "=== press any key to return"
 """, 0o755)
 
 put(d1, "lang/00_index.txt", """\
-This directory holds the translations of the program's texts (".trn"
-files) and the lookup database.
+deutsch.trn   German texts of the program (F5 offers them), and the names
+              of the disc's German index files ("dirs.ger", "00_index.ger").
+francais.trn  French texts of the program, and the French index files.
+lookup.db     The word lookup database F7 searches (not a text: the viewer
+              shows its bytes).
 """)
 
 # ------------------------------------------------------------------ disc 2
@@ -350,6 +361,8 @@ DISC_TITLE "Sample Disc"
 DISC #2
 MULTIDISCS
 GLOBAL_INDEX_FILE "index\\global.txt"
+# No translations on this disc: English is the one language there is.
+LANGUAGE English
 """)
 
 put(d2, "dirs.txt", """\
