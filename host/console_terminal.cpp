@@ -630,7 +630,6 @@ void TerminalConsole::resume() {
   suspended_ = false;
   reset_prog_mode();
   g_emerg.armed = 1;
-  start_capture();
   stale_ = true;
   // Where did the program leave the cursor?  Ask the terminal.
   static const char ask[] = "\x1b[6n";
@@ -648,12 +647,16 @@ void TerminalConsole::resume() {
         std::sscanf(got.c_str() + esc, "\x1b[%d;%dR", &r, &c) == 2) {
       got.erase(esc);
       if (r >= 1 && c >= 1) {
+        // mvcur writes to standard output: done before output is captured
+        // again, so the move reaches the terminal instead of the screen.
         mvcur(-1, -1, r - 1, c - 1);
+        std::fflush(stdout);
         set_cursor(r - 1, c - 1);
       }
     }
     unread_ = got + unread_;  // keys typed meanwhile stay
   }
+  start_capture();
 }
 
 void TerminalConsole::build_terminfo_keys() {
