@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "codec.h"
+#include "ea.h"
 #include "collect.h"
 #include "fcopy.h"
 #include "header.h"
@@ -122,24 +123,21 @@ int store_empty_dir(archive_job& job, file_entry& entry) {
   return 0;
 }
 
-// Extended attributes of a file or directory into a work file: not kept
-// yet, so an entry never asks for it (has_eas).
-bool save_eas(archive_job& job, const std::string& path, const char* work_file) {
-  (void)job;
-  (void)path;
-  (void)work_file;
-  return false;
-}
-
 // A file with extended attributes: its attributes go first, as a member of
-// their own named EAS/<name> (under the file's directory with /s).
-void store_ea_member(archive_job& job, file_entry& entry) {
-  host::remove_file("eafile.tmp");
-  if (!save_eas(job, entry.name, "eafile.tmp")) return;
-  std::string name = base_name(entry.name);
-  file_entry ea{job.subdirs ? dir_part(entry.name) + "EAS/" + name : "EAS/" + name, FT_FILE, false};
-  add_item(job, ea, 1);
+// their own named EAS/<name> (under the file's directory with /s).  EA_FAILED
+// when they could not be read (the file is then not stored either); EA_NONE
+// when there is nothing to keep.  A write failure is passed on in `failed`.
+int store_ea_member(archive_job& job, file_entry& entry, int& failed) {
+  host::remove_file(EA_FILE_TMP);
+  int saved = save_eas(job, entry.name, EA_FILE_TMP);
+  if (saved != EA_SAVED) return saved;
+  file_entry ea{ea_member_name(job, entry.name), FT_FILE, false};
+  // The owner is named as its own member will be (no "." or ".." parts).
+  job.ea_owner = stored_path(entry.name);
+  failed = add_item(job, ea, 1);
   job.ea_member = false;
+  host::remove_file(EA_FILE_TMP);
+  return saved;
 }
 
 }  // namespace
@@ -149,7 +147,11 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   std::string source = ea_flag ? std::string("eafile.tmp") : entry.name;
   if (!ea_flag) job.ea_owner = entry.name;
   if (!ea_flag && (entry.flags & FT_FILE) && (entry.flags & FT_EAS)) {
-    store_ea_member(job, entry);
+    int failed = 0;
+    int saved = store_ea_member(job, entry, failed);
+    if (failed) return failed;
+    if (saved == EA_FAILED) return 0;
+    if (saved == EA_NONE) entry.flags &= ~FT_EAS;
     job.ea_owner = entry.name;
   }
 
@@ -159,9 +161,13 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
 
   if (entry.flags & FT_DIR) {
     if (entry.flags & FT_EAS) {
-      host::remove_file("eadir.tmp");
-      if (!save_eas(job, entry.name, "eadir.tmp")) return 0;
-      source = "eadir.tmp";
+      host::remove_file(EA_DIR_TMP);
+      int saved = save_eas(job, entry.name, EA_DIR_TMP);
+      if (saved == EA_FAILED) return 0;
+      if (saved == EA_NONE) entry.flags &= ~FT_EAS;
+    }
+    if (entry.flags & FT_EAS) {
+      source = EA_DIR_TMP;
     } else if (!(entry.flags & FT_EMPTY_DIR)) {
       entry.flags |= FT_STORED;
       return 0;
@@ -262,7 +268,8 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     h.crc = crc;
     std::memcpy(h.method, "-lh0-", 5);
   }
-  h.stamp = stamp_of(source);
+  // A directory's member carries the directory's own date.
+  h.stamp = stamp_of((entry.flags & FT_DIR) ? entry.name : source);
   std::fclose(src);
 
   long data_end = std::ftell(job.arc_fp);
@@ -307,6 +314,7 @@ int create_archive(archive_job& job) {
     if (e.is_archive) continue;
     failed = add_item(job, e, 0);
   }
+  if (!failed && job.batch_fp) failed = store_batch_file(job);
   if (!end_archive(job)) failed = 1;
 
   if (failed) {
@@ -420,6 +428,7 @@ int update_archive(archive_job& job) {
     if (e.is_archive || (e.flags & FT_STORED)) continue;
     failed = add_item(job, e, 0);
   }
+  if (!failed && job.batch_fp) failed = store_batch_file(job);
   if (failed) {
     std::fclose(job.arc_fp);
     job.arc_fp = nullptr;
@@ -463,8 +472,7 @@ int cmd_add(archive_job& job) {
 
   if (!collect_files(job)) return 0;
   mark_archive_entries(job);
-  // Extended attributes of the files would start the "Apply-Ea.Cmd" batch
-  // file here; has_eas() keeps every entry without them for now.
+  begin_batch_file(job);
 
   int result;
   if (host::exists(job.archive)) {
@@ -509,6 +517,7 @@ int cmd_add(archive_job& job) {
   // archive; after a failure they stay set for the next /m run.
   if (job.modified_only && result == 0) reset_archive_bits(job);
 
+  drop_batch_file(job);
   release_file_table();
   key_order.clear();
   if (!job.ea_buffer.empty()) {

@@ -88,11 +88,8 @@ int compare_nocase(const std::string& a, const std::string& b) {
 }
 
 bool has_eas(const archive_job& job, unsigned long ea_size) {
-  // An empty OS/2 list takes 4 bytes.  Extended attributes are not stored
-  // yet: until their members are written, every file counts as having none.
-  (void)job;
-  (void)ea_size;
-  return false;
+  // An empty list takes 4 bytes.
+  return !job.ignore_eas && ea_size > 4;
 }
 
 std::string table_sort_key(const archive_job& job, const std::string& name) {
