@@ -210,11 +210,15 @@ bool index_screen_key(int c) {
     case KEY_F6:
       swap_index_file(c);
       return true;
-    case KEY_F7:
+    case KEY_F7: {
+      std::string language = get_lang_type();
       scrollview_savescrn();
       word_lookup_screen();
+      // A language chosen inside the lookup: this screen follows it.
+      if (language != get_lang_type()) swap_index_stack();
       scrollview_loadscrn();
       return true;
+    }
     case KEY_ALT_X:
     case KEY_CTRL_C:
       scrollview_done();
@@ -235,8 +239,11 @@ void view_index(char* path_name, char* title) {
     int c = check_key(path_name);
     if (index_screen_key(c)) continue;
     if (c == KEY_ALT_G) {
+      std::string language = get_lang_type();
       scrollview_savescrn();
       view_global_index();
+      // A language chosen in the global index: this screen follows it.
+      if (language != get_lang_type()) swap_index_stack();
       scrollview_loadscrn();
     } else if (c == KEY_ESC) {
       scrollview_done();

@@ -1313,6 +1313,46 @@ TEST_F(IndexLanguage, GlobalIndexFollowsTheLanguage) {
   EXPECT_TRUE(contains(opened, "Viewfile: D:\\UTIL\\NOTES.TXT")) << opened;
 }
 
+// A language chosen inside the global index or the word lookup: the
+// directory list below shows its translated file when it comes back, with
+// the bar on the same entry.
+TEST_F(IndexLanguage, ScreenBelowFollowsALanguageChosenAbove) {
+  write("00global.txt", "path: \\\nGAMES\\  games\n");
+  write("00global.ger", "path: \\\nGAMES\\  Spiele\n");
+  auto change = [] { toggle_language(); };
+  struct Case {
+    const char* how;
+    std::vector<int> keys;  // from the list with the bar on GAMES
+    bool hook_changes;      // the first hook changes the language
+  } cases[] = {
+      {"F6 in the global index", {KEY_ALT_G, KEY_F6, KEY_ESC, HOOK, KEY_ESC}, false},
+      {"inside the lookup", {KEY_F7, HOOK, 'x', HOOK, KEY_ESC}, true},
+      {"inside the lookup from the global index",
+       {KEY_ALT_G, KEY_F7, HOOK, 'x', KEY_ALT_G, HOOK, KEY_ESC},
+       true},
+  };
+  for (const auto& c : cases) {
+    if (strcmp(get_lang_type(), "German") == 0) toggle_language();
+    browser_reset();
+    std::vector<int> k = {KEY_DOWN};
+    k.insert(k.end(), c.keys.begin(), c.keys.end());
+    keys(k);
+    if (c.hook_changes) hook(change);
+    std::string seen;
+    std::vector<int> bar;
+    hook([&] {
+      seen = con->dump();
+      bar = bar_rows();
+    });
+    browse();
+    EXPECT_STREQ(get_lang_type(), "German") << c.how;
+    EXPECT_TRUE(contains(seen, "GAMES\\       Spiele")) << c.how << "\n" << seen;
+    EXPECT_TRUE(contains(seen, "Test Disc Directories")) << c.how << "\n" << seen;
+    EXPECT_EQ(bar, std::vector<int>{4}) << c.how;
+    EXPECT_EQ(con->keys_left(), 0u) << c.how;
+  }
+}
+
 TEST_F(IndexWalk, LanguageKeysKeepTheBarOnItsEntry) {
   std::string title;
   std::vector<int> bar;
