@@ -162,6 +162,15 @@ try:
     wait_for("Accented letters: français, español", "English global index")
     keys("M-g")
     expect_title("Sample Disc Directories", "back from the global index")
+    # F6 in the global index, then Esc: the directory list below follows.
+    keys("M-g")
+    wait_for("Accented letters: français, español", "global index again")
+    keys("F6")
+    wait_for("Akzente: français, español", "German global index again")
+    keys("Escape")
+    wait_for("Dokumente: der Willkommensbrief", "directory list follows the global index")
+    keys("F6")
+    wait_for("Documents: the welcome letter", "English directory list again")
 
     # Ctrl-C on the list ends the program without leaving the index behind.
     lookup("cat")

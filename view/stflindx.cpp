@@ -210,11 +210,15 @@ bool index_screen_key(int c) {
     case KEY_F6:
       swap_index_file(c);
       return true;
-    case KEY_F7:
+    case KEY_F7: {
+      std::string language = get_lang_type();
       scrollview_savescrn();
       word_lookup_screen();
+      // A language chosen inside the lookup: this screen follows it.
+      if (language != get_lang_type()) swap_index_stack();
       scrollview_loadscrn();
       return true;
+    }
     case KEY_ALT_X:
     case KEY_CTRL_C:
       scrollview_done();
@@ -222,6 +226,34 @@ bool index_screen_key(int c) {
     default:
       return false;
   }
+}
+
+// True when the line that starts at `line` in the open file is a directory
+// header line: "path:" in any case, exactly one blank, the directory.
+bool is_header_line(long line) {
+  if (line < 0 || line + 6 > static_cast<long>(get_filesize())) return false;
+  set_current_offset(line);
+  for (const char* p = "path: "; *p; ++p) {
+    int c = get_next_char();
+    if (c < 0 || tolower(c) != *p) return false;
+  }
+  return get_next_char() != ' ';
+}
+
+// Start of the first header line of the open file naming the directory
+// `dir` (as back_search_dirname gives it, compared without regard to case);
+// -1 when there is none.
+long find_header_line(const std::string& dir) {
+  long size = static_cast<long>(get_filesize());
+  long line = 0;
+  while (line < size) {
+    if (is_header_line(line) && strcasecmp(back_search_dirname(line + 6), dir.c_str()) == 0)
+      return line;
+    long at = static_cast<long>(search_file(line, "\npath: ", do_nothing));
+    if (at < 0) break;
+    line = at + 1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -235,8 +267,11 @@ void view_index(char* path_name, char* title) {
     int c = check_key(path_name);
     if (index_screen_key(c)) continue;
     if (c == KEY_ALT_G) {
+      std::string language = get_lang_type();
       scrollview_savescrn();
       view_global_index();
+      // A language chosen in the global index: this screen follows it.
+      if (language != get_lang_type()) swap_index_stack();
       scrollview_loadscrn();
     } else if (c == KEY_ESC) {
       scrollview_done();
@@ -472,28 +507,38 @@ void swap_index_stack() {
     std::string target = dir + tr(english.c_str());
     if (!find_file(target.c_str())) target = dir + english;
     if (find_file(target.c_str()) && target.size() < SCRN_FNAME_LEN) {
-      // The same entry in the new file: its name, below the same header.
+      // The same entry in the new file: its name, below the same header;
+      // on a header line of the global index, the same header line.
       bool global = old == g_indx_fname;
       char name[NAME_BUF] = "";
       std::string hdr;
+      bool on_header = false;
       if (find_file(old.c_str())) {
         open_file(old.c_str());
         get_nextword(*saved_offset, name);
-        if (global) hdr = back_search_dirname(*saved_offset);
+        if (global) {
+          on_header = is_header_line(*saved_offset);
+          hdr = back_search_dirname(on_header ? *saved_offset + 6 : *saved_offset);
+        }
         close_file();
       }
 
       long found_at = 0;
       open_file(target.c_str());
       long size = static_cast<long>(get_filesize());
-      if (name[0] != '\0' && size > 0) {
+      if (on_header) {
+        long h = find_header_line(hdr);
+        if (h >= 0) found_at = h;
+      } else if (name[0] != '\0' && size > 0) {
         long from = 0;
         if (!hdr.empty()) {
-          long h = static_cast<long>(search_file(0, hdr.c_str(), do_nothing));
+          long h = find_header_line(hdr);
           if (h >= 0) from = h;
         }
+        // Listed under another header in this file: from the top.
         std::string pattern = "\n" + std::string(name);
         long at = static_cast<long>(search_file(from, pattern.c_str(), do_nothing));
+        if (at < 0 && from > 0) at = static_cast<long>(search_file(0, pattern.c_str(), do_nothing));
         if (at >= 0 && at + 1 < size) found_at = at + 1;
       }
       close_file();

@@ -1313,6 +1313,109 @@ TEST_F(IndexLanguage, GlobalIndexFollowsTheLanguage) {
   EXPECT_TRUE(contains(opened, "Viewfile: D:\\UTIL\\NOTES.TXT")) << opened;
 }
 
+// A language chosen inside the global index or the word lookup: the
+// directory list below shows its translated file when it comes back, with
+// the bar on the same entry.
+TEST_F(IndexLanguage, ScreenBelowFollowsALanguageChosenAbove) {
+  write("00global.txt", "path: \\\nGAMES\\  games\n");
+  write("00global.ger", "path: \\\nGAMES\\  Spiele\n");
+  auto change = [] { toggle_language(); };
+  struct Case {
+    const char* how;
+    std::vector<int> keys;  // from the list with the bar on GAMES
+    bool hook_changes;      // the first hook changes the language
+  } cases[] = {
+      {"F6 in the global index", {KEY_ALT_G, KEY_F6, KEY_ESC, HOOK, KEY_ESC}, false},
+      {"inside the lookup", {KEY_F7, HOOK, 'x', HOOK, KEY_ESC}, true},
+      {"inside the lookup from the global index",
+       {KEY_ALT_G, KEY_F7, HOOK, 'x', KEY_ALT_G, HOOK, KEY_ESC},
+       true},
+  };
+  for (const auto& c : cases) {
+    if (strcmp(get_lang_type(), "German") == 0) toggle_language();
+    browser_reset();
+    std::vector<int> k = {KEY_DOWN};
+    k.insert(k.end(), c.keys.begin(), c.keys.end());
+    keys(k);
+    if (c.hook_changes) hook(change);
+    std::string seen;
+    std::vector<int> bar;
+    hook([&] {
+      seen = con->dump();
+      bar = bar_rows();
+    });
+    browse();
+    EXPECT_STREQ(get_lang_type(), "German") << c.how;
+    EXPECT_TRUE(contains(seen, "GAMES\\       Spiele")) << c.how << "\n" << seen;
+    EXPECT_TRUE(contains(seen, "Test Disc Directories")) << c.how << "\n" << seen;
+    EXPECT_EQ(bar, std::vector<int>{4}) << c.how;
+    EXPECT_EQ(con->keys_left(), 0u) << c.how;
+  }
+}
+
+// F6 on the global index: the bar finds the entry under the same header
+// line (not one whose directory merely begins alike), a header line finds
+// the same header line, and an entry listed elsewhere is found from the top.
+// F6 again brings it back to where it stood.
+TEST_F(IndexLanguage, GlobalIndexBarFollowsItsHeaderLine) {
+  write("00global.txt",
+        "path: \\\n"             // row 2
+        "README.TXT  about\n"    // 3
+        "path: \\docs\n"         // 4
+        "WELCOME.TXT  welcome\n" // 5
+        "NOTES.LST  notes\n"     // 6
+        "ART\\  pictures\n"      // 7
+        "Path: \\docs\\art\n"    // 8
+        "BOXES.TXT  frames\n"    // 9
+        "path: \\programs\n"     // 10
+        "NOTES.LST  more notes\n"// 11
+        "HELLO.BAT  hello\n");   // 12
+  write("00global.ger",
+        "path: \\docs\n"                  // row 2
+        "NOTES.LST  Notizen\n"            // 3
+        "WELCOME.TXT  Willkommen\n"       // 4
+        "ART\\  Bilder\n"                 // 5
+        "Path: \\docs\\art\n"             // 6
+        "BOXES.TXT  Rahmen\n"             // 7
+        "path: \\\n"                      // 8
+        "HELLO.BAT  hallo\n"              // 9
+        "README.TXT  Beispiel-CD\n"       // 10
+        "PATH: programs/\n"               // 11
+        "NOTES.LST  weitere Notizen\n");  // 12
+  struct Case {
+    int downs;   // bar on row 2 + downs of the English index
+    int german;  // bar row in the German one
+  } cases[] = {
+      {0, 8},    // the first line, a header line
+      {2, 2},    // a header line; in German the file's first line
+      {3, 4},
+      {4, 3},    // NOTES.LST under \docs, not under \docs\art or \programs
+      {6, 6},    // the header \docs\art
+      {7, 7},
+      {8, 11},   // the header \programs, written differently
+      {9, 12},   // NOTES.LST under \programs
+      {10, 9},   // listed above its header in German: from the top
+  };
+  for (const auto& c : cases) {
+    if (strcmp(get_lang_type(), "German") == 0) toggle_language();
+    browser_reset();
+    std::vector<int> k = {KEY_ALT_G};
+    k.insert(k.end(), c.downs, KEY_DOWN);
+    for (int key : std::initializer_list<int>{KEY_F6, HOOK, KEY_F6, HOOK, KEY_ESC, KEY_ESC})
+      k.push_back(key);
+    keys(k);
+    std::string t1, t2;
+    std::vector<int> german, english;
+    snap_view(t1, german);
+    snap_view(t2, english);
+    browse();
+    EXPECT_EQ(german, std::vector<int>{c.german}) << c.downs;
+    EXPECT_EQ(english, std::vector<int>{2 + c.downs}) << c.downs;
+    EXPECT_TRUE(contains(t1, "Global File Index")) << t1;
+    EXPECT_EQ(con->keys_left(), 0u) << c.downs;
+  }
+}
+
 TEST_F(IndexWalk, LanguageKeysKeepTheBarOnItsEntry) {
   std::string title;
   std::vector<int> bar;
