@@ -1,4 +1,4 @@
-// The delete command: every member the specifications do not name is copied
+// The delete command: every member the file specifications do not name is copied
 // into a temporary archive beside the original, which then takes the
 // original's place.
 #include "delete.h"

@@ -40,5 +40,5 @@ int walk_tree(const std::string& dir, const std::string& pattern, unsigned attri
 int walk_spec(const std::string& spec, unsigned attrib, const walk_callback& callback,
               archive_job& job);
 
-// 1 when the member (slash-separated) is meant by the specification.
+// 1 when the member (slash-separated) is meant by the file specification.
 int name_matches(const std::string& member, const std::string& spec);

@@ -1,4 +1,4 @@
-"""zq32 d: members named by the specifications go, every other member stays
+"""zq32 d: members named by the file specifications go, every other member stays
 byte for byte and in order; the temporary "$zq" file beside the archive;
 a self-extracting program stays in front; damaged archives and failed
 writes leave the original alone."""
