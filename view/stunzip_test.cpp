@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 
 #include <cstring>
 #include <filesystem>
@@ -621,22 +622,27 @@ TEST_F(DestBrowserTest, FreeSpaceFollowsTheChosenDrive) {
   fs::path other = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : dir / "e";
   fs::create_directories(other);
   host::map_drive('E', other.string());
-  auto shown = [](char drive) {
-    char buf[21];
-    snprintf(buf, sizeof buf, "%-20.20s", get_avail_dspace(drive));
-    return std::string(buf);
+  // Other tests write files meanwhile: free space is compared to within
+  // 256 MiB, which still tells two file systems apart.
+  auto bytes = [](const std::string& text) {
+    long long n = 0;
+    for (char c : text.substr(0, text.find(' ')))
+      if (c >= '0' && c <= '9') n = n * 10 + (c - '0');
+    return n;
   };
+  auto near = [](long long a, long long b) { return std::llabs(a - b) <= (1LL << 28); };
   query_until_dry(0, "D:\\PACMAN.ZIP");
-  std::string c_space = shown('C');
-  EXPECT_EQ(text_at(13, 50, 20), c_space) << screen();
+  long long c_space = bytes(get_avail_dspace('C'));
+  EXPECT_TRUE(near(bytes(text_at(13, 50, 20)), c_space)) << screen();
 
   keys(keys_to_drive('E'));
   query_until_dry(0, "D:\\PACMAN.ZIP");
   EXPECT_EQ(text_at(13, 10, 3), "E:\\") << screen();
-  std::string e_space = shown('E');
-  EXPECT_EQ(text_at(13, 50, 20), e_space) << screen();
-  if (e_space != c_space) {
-    EXPECT_NE(text_at(13, 50, 20), c_space);
+  long long e_space = bytes(get_avail_dspace('E'));
+  long long on_screen = bytes(text_at(13, 50, 20));
+  EXPECT_TRUE(near(on_screen, e_space)) << screen();
+  if (!near(e_space, c_space)) {
+    EXPECT_FALSE(near(on_screen, c_space));
   }
 }
 
