@@ -135,7 +135,8 @@ TEST_F(Lists, DrivesAndFreeSpace) {
 
   long space = avail_dspace('d');
   EXPECT_GT(space, 0);
-  EXPECT_EQ(space, host::free_space("D:"));
+  // Other tests write files meanwhile: the same within 256 MiB.
+  EXPECT_NEAR(double(space), double(host::free_space("D:")), double(1 << 28));
   std::string text = get_avail_dspace('D');
   EXPECT_TRUE(std::regex_match(text, std::regex("[1-9][0-9]{0,2}(,[0-9]{3})* Bytes"))) << text;
 }
