@@ -31,8 +31,6 @@ const char* default_index = "00_index.txt";
 
 namespace {
 
-constexpr double VERSION = 2.32;
-const char maker_notice[] = "discview - a text-mode browser for CD-ROM collections.";
 
 // Path of the global index as last chosen by Alt-G; a screen whose open file
 // has exactly this path reads its entries with the global index's rules.
@@ -570,30 +568,18 @@ void init_scrn(const char* title, int flindx_qx) {
 
   draw_cmmnd_bar();
 
-  const char* text = tr(flindx_qx ? cmmd_str2 : cmmd_str1);
-  bool in_key = false;
-  for (int i = 0; text[i] != '\0' && i < LEGEND_COL; ++i) {
-    char ch = text[i];
-    if (ch == '<') in_key = true;
-    set_attrib(in_key ? ATTR_TITLE : ATTR_BAR_TEXT);
-    pstring(25, i, "%c", ch);
-    if (ch == '>') in_key = false;
-  }
+  draw_key_legend(25, tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, ATTR_BAR_TEXT,
+                  ATTR_TITLE);
   video_update();
 }
 
 void help_scrn(int type) {
-  host::con_clear();
-  host::con_goto(0, 0);
-  host::con_text_attr(0x0F);
-  host::con_printf(tr_fmt("View, Version %3.2f\n"), VERSION);
-  host::con_printf("%s\n\n", maker_notice);
+  help_head();
   host::con_puts(tr("File Index Menu:\n\n"));
-  for (const char* s : {"Up Arrow    - Prev line.\n", "Down Arrow  - Next line.\n",
+  help_lines({"Up Arrow    - Prev line.\n", "Down Arrow  - Next line.\n",
                         "PgUp        - Prev Page.\n", "PgDn        - Next Page.\n",
                         "Home        - Jump to beginning of list.\n",
-                        "End         - Jump to end of list.\n"})
-    host::con_puts(tr(s));
+                        "End         - Jump to end of list.\n"});
   host::con_puts("\n");
   if (type == 2) {
     host::con_puts(tr("Enter       - View a text file, or executes a program.\n"));
@@ -602,7 +588,7 @@ void help_scrn(int type) {
     host::con_puts(tr("Enter       - Select file, or enter directory.\n"));
     host::con_puts(tr("Alt-G       - Toggle between directory and global indexing methods.\n"));
   }
-  for (const char* s : {"C           - Copy file.\n",
+  help_lines({"C           - Copy file.\n",
                         "V           - View file headers inside a zipped file.\n",
                         "F5          - Select a new language.\n",
                         "F6          - Toggle between English and the selected language.\n",
@@ -610,13 +596,8 @@ void help_scrn(int type) {
                         "S, F10      - Search for a pattern.\n",
                         "R, F9       - Reverse search for a pattern.\n",
                         "ESC         - Abort back to previous menu.\n",
-                        "Alt-X       - Exit the view program.\n"})
-    host::con_puts(tr(s));
-  host::con_goto(24, 0);
-  host::con_puts(tr("Press any key to continue..."));
-  host::con_text_attr(0x07);
-  get_char();
-  video_repaint();
+                        "Alt-X       - Exit the view program.\n"});
+  help_end();
 }
 
 void print_wait_mesg() {

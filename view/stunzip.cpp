@@ -34,8 +34,6 @@ const char index_unzipped[12] = "fdindex._qx";
 
 namespace {
 
-constexpr double VERSION = 2.32;
-const char maker_notice[] = "discview - a text-mode browser for CD-ROM collections.";
 
 // Colours (attribute in the high byte, as set_attrib takes them).
 constexpr unsigned short ATTR_DLG = 0x0F00;     // white on black
@@ -243,14 +241,7 @@ void press_any_key() {
 void draw_keyed_row(const char* text) {
   set_attrib(ATTR_BAR);
   pstring(25, 0, "%66s", "");
-  bool in_key = false;
-  for (int i = 0; text[i] != '\0' && i < LEGEND_COL; ++i) {
-    char ch = text[i];
-    if (ch == '<') in_key = true;
-    set_attrib(in_key ? ATTR_TITLE : ATTR_BAR);
-    pstring(25, i, "%c", ch);
-    if (ch == '>') in_key = false;
-  }
+  draw_key_legend(25, text, LEGEND_COL, ATTR_BAR, ATTR_TITLE);
 }
 
 void show_cursor(int row, int col, host::CursorShape shape) {
@@ -367,19 +358,6 @@ void draw_edit_line(const edit_line& e) {
   pstring(EDIT_ROW, EDIT_COL - 1, "%c", e.first > 0 ? '\x11' : ' ');
   pstring(EDIT_ROW, EDIT_COL + EDIT_WIDTH, "%c", len - e.first > EDIT_WIDTH ? '\x10' : ' ');
   video_update();
-}
-
-void print_help_head() {
-  host::con_clear();
-  host::con_goto(0, 0);
-  host::con_text_attr(0x0F);
-  host::con_printf(tr_fmt("View, Version %3.2f\n"), VERSION);
-  host::con_printf("%s\n\n", maker_notice);
-}
-
-// Lines of a help screen, each through the translation.
-void print_help_lines(std::initializer_list<const char*> lines) {
-  for (const char* s : lines) host::con_puts(tr(s));
 }
 
 void print_help_tail() {
@@ -698,17 +676,17 @@ void init_scrn(int phase) {
 }
 
 void help_scrn1() {
-  print_help_head();
+  help_head();
   host::con_puts(tr(g_phase == 2 ? "Copy Menu: Directory name edit.\n\n"
                                   : "Unzip Menu: Directory name edit.\n\n"));
-  print_help_lines({"Left Arrow  - Move cursor left one character.\n",
+  help_lines({"Left Arrow  - Move cursor left one character.\n",
                     "Right Arrow - Move cursor right one character.\n",
                     "Up Arrow    - Suggest the last directory used for unzip.\n",
                     "Down Arrow  - Suggest other destination directories.\n",
                     "Home        - Jump to beginning of line.\n",
                     "End         - Jump to end of line.\n"});
   host::con_puts("\n");
-  print_help_lines({"TAB         - Switch to directory browser window.\n",
+  help_lines({"TAB         - Switch to directory browser window.\n",
                     "ESC         - Abort back to the file index menu.\n",
                     "Alt-X       - Exit the view program.\n"});
   host::con_puts(tr(g_phase == 2 ? "Enter       - Begin copy the selected file.\n"
@@ -823,14 +801,14 @@ void prn_dirfile_box() {
 }
 
 void help_scrn2() {
-  print_help_head();
-  print_help_lines({"Unzip Menu: Directory Browswer.\n\n", "Up Arrow    - Prev file.\n",
+  help_head();
+  help_lines({"Unzip Menu: Directory Browswer.\n\n", "Up Arrow    - Prev file.\n",
                     "Down Arrow  - Next file.\n", "PgUp        - Prev Page.\n",
                     "PgDn        - Next Page.\n",
                     "Home        - Jump to beginning of file list.\n",
                     "End         - Jump to end of file list.\n"});
   host::con_puts("\n");
-  print_help_lines({"ESC         - Abort back to dir edit window.\n",
+  help_lines({"ESC         - Abort back to dir edit window.\n",
                     "Alt-X       - Exit the view program.\n",
                     "TAB         - Yank current directory to edit window.\n",
                     "Enter       - Enter directory, or change drive.\n"});

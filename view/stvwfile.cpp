@@ -16,6 +16,7 @@
 #include "file.h"
 #include "kb.h"
 #include "language.h"
+#include "utils.h"
 #include "video.h"
 #include "view.h"
 
@@ -24,8 +25,6 @@ namespace {
 constexpr unsigned short ATTR_TITLE = 0x1A00;
 constexpr unsigned short ATTR_BLUE = 0x1F00;
 constexpr unsigned short ATTR_ALERT = 0x9C00;
-
-constexpr double VERSION = 2.32;
 
 }  // namespace
 
@@ -133,24 +132,18 @@ static void init_scrn(const char* filename) {
 }
 
 static void help_scrn() {
-  host::con_clear();
-  host::con_goto(0, 0);
-  host::con_text_attr(0x0F);
-  host::con_printf(tr_fmt("View, Version %3.2f\n"), VERSION);
-  host::con_puts("discview - a text-mode browser for CD-ROM collections.\n");
-  host::con_puts("\n");
+  help_head();
   host::con_puts(tr("View File:\n\n"));
-  static const char* const help_lines[] = {
+  help_lines({
       "Up Arrow    - Prev line.\n",
       "Down Arrow  - Next line.\n",
       "PgUp        - Prev Page.\n",
       "PgDn        - Next Page.\n",
       "Home        - Jump to beginning of file.\n",
       "End         - Jump to end of file.\n",
-  };
-  for (const char* text : help_lines) host::con_puts(tr(text));
+  });
   host::con_puts("\n");
-  static const char* const key_lines[] = {
+  help_lines({
       "F5          - Select a new language.\n",
       "F6          - Toggle between English and the selected language.\n",
       "S, F10      - Search for a pattern.\n",
@@ -159,13 +152,8 @@ static void help_scrn() {
       "Alt-P       - Show the cursorbar's position in file.\n",
       "ESC         - Abort back to previous menu.\n",
       "Alt-X       - Exit the view program.\n",
-  };
-  for (const char* text : key_lines) host::con_puts(tr(text));
-  host::con_goto(24, 0);
-  host::con_puts(tr("Press any key to continue..."));
-  host::con_text_attr(0x07);
-  get_char();
-  video_repaint();
+  });
+  help_end();
 }
 
 static void show_cursor_pos() {
