@@ -129,6 +129,9 @@ arc = os.path.join(root, "ea.lzh")
 rc, out, _ = zq(["a", "/s", "/e", arc], src)
 c.equal(rc, 0, "a /s /e: exit code")
 no_work_files(src, "a /s /e")
+# The dates the directories had when they were stored (later runs in them
+# change them).
+stored_mtime = {d: os.stat(os.path.join(src, d)).st_mtime for d in ("sub", "sub/emptyea")}
 ms = members(read(arc))
 names = [m["name"] for m in ms]
 by_name = {m["name"]: m for m in ms}
@@ -227,7 +230,7 @@ c.check(line_for(out, by_name["EAS/a.txt"]["packed"], "a.txt"), "x: a line for t
 c.check(line_for(out, by_name["sub/EAS/b.c"]["packed"], "sub/b.c"), "x: a line for the list of sub/b.c")
 c.check(re.search(r"\nMD [^\n]*target/sub\n", out) is not None, "x: the directory made with its list")
 for d in ("sub", "sub/emptyea"):
-    c.check(abs(os.stat(os.path.join(target, d)).st_mtime - os.stat(os.path.join(src, d)).st_mtime) <= 2,
+    c.check(abs(os.stat(os.path.join(target, d)).st_mtime - stored_mtime[d]) <= 2,
             "x: %s keeps its date through the restored lists" % d)
 c.check(not os.path.exists(os.path.join(target, "EAS")) and not os.path.exists(os.path.join(target, "sub", "EAS")),
         "x: no EAS directory written")
