@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "crc.h"
+#include "fatal.h"
 #include "zq32.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,12 @@ int main(int argc, char** argv) {
     std::exit(rc);
   }
   make_crc_table();
-  rc = run_command(job, command);
+  try {
+    rc = run_command(job, command);
+  } catch (const FatalError& e) {
+    std::fflush(stdout);
+    std::exit(e.exit_code);
+  }
   report_error(job.error);
   std::fflush(stdout);
   std::exit(rc);
