@@ -22,8 +22,8 @@ class ScreenTest : public ::testing::Test {
     auto c = std::make_unique<host::ScriptedConsole>();
     con_ = c.get();
     old_ = host::set_console(std::move(c));
-    char_hold = 0;
-    overwrite = FALSE;
+    kb_state.char_hold = 0;
+    kb_state.overwrite = FALSE;
     kb_buffer_flush();
     host::con_text_attr(0x07);
     video_init();

@@ -81,8 +81,8 @@ class IndexBrowser : public ::testing::Test {
     con = c.get();
     old = host::set_console(std::move(c));
     set_exit_throws(true);
-    char_hold = 0;
-    overwrite = FALSE;
+    kb_state.char_hold = 0;
+    kb_state.overwrite = FALSE;
     kb_buffer_flush();
     host::con_text_attr(0x07);
     char tmpl[] = "/tmp/browsertestXXXXXX";
@@ -102,7 +102,7 @@ class IndexBrowser : public ::testing::Test {
   void TearDown() override {
     close_file();
     video_done();
-    char_hold = 0;
+    kb_state.char_hold = 0;
     kb_buffer_flush();
     host::set_console(std::move(old));
     fs::current_path(cwd_before);
