@@ -10,10 +10,10 @@
 
 #include "display.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -457,9 +457,43 @@ void draw_cmmnd_bar() {
 
 // ------------------------------------------------------------ the engine
 
-void scrollview_init(char* filename, BOOL m_cursor, int homeseek) {
+// A file chosen on a screen that cannot be opened: the message on the
+// bars until a key is pressed.  A path too long for the row loses its
+// middle, so the start of the message and the reason stay readable.
+static void show_open_failure(std::string why) {
+  while (!why.empty() && why.back() == '\n') why.pop_back();
+  if (why.size() > static_cast<size_t>(video_cols())) {
+    size_t tick = why.find('`');
+    size_t end = why.rfind("': ");
+    if (tick != std::string::npos && end != std::string::npos && end > tick) {
+      size_t cut = why.size() - (video_cols() - 3);  // characters to drop for "..." to fit
+      size_t from = tick + 1 + std::min<size_t>(3, end - tick - 1);  // after "D:\"
+      if (from + cut <= end) why.replace(from, cut, "...");
+    }
+  }
+  auto draw = [&] {
+    set_attrib(ATTR_BLUE);
+    clear_row(bar_row());
+    clear_row(last_row());
+    pstring(bar_row(), 0, "%s", why.c_str());
+    pstring(last_row(), 0, "%s", tr("Press any key to continue..."));
+    set_attrib(ATTR_TEXT);
+  };
+  draw();
+  video_update();
+  ScreenLayer message(Layer::Rows, draw);
+  get_char();
+}
+
+BOOL scrollview_init(char* filename, BOOL m_cursor, int homeseek) {
   prnt_wait();
-  open_file(filename);
+  std::string why;
+  if (!try_open_file(filename, &why)) {
+    // The first screen has nothing to return to: the program ends.
+    if (view.stck_lvl_count <= 0) exit_with_message(why.c_str());
+    show_open_failure(why);
+    return FALSE;
+  }
   view.file_open = true;
   view.multiline_cursor = m_cursor;
   empty_view();
@@ -469,6 +503,7 @@ void scrollview_init(char* filename, BOOL m_cursor, int homeseek) {
     display();
   }
   show_text_cursor(host::CursorShape::Hidden);
+  return TRUE;
 }
 
 void scrollview_done() {

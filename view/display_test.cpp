@@ -43,17 +43,17 @@ class ScrollTest : public ::testing::Test {
     char tmpl[] = "/tmp/svtestXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
+    kb_reset();
+    display_reset();
+    video_reset();
     video_init();
-    kb_state.char_hold = 0;
     language_reset();
-    kb_buffer_flush();
-    kb_state.overwrite = FALSE;
   }
 
   void TearDown() override {
     close_file();
-    kb_state.char_hold = 0;
-    kb_buffer_flush();
+    kb_reset();
+    display_reset();
     set_char_mask(0xFF);
     host::set_console(std::move(old));
     std::filesystem::remove_all(dir);
