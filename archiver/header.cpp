@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crc.h"
+#include "fatal.h"
 #include "zq32.h"
 
 namespace {
@@ -278,8 +279,7 @@ int32_t find_archive_start(FILE* fp) {
     return int32_t(first_hit);
   }
   std::printf("\nFile is not an zq/2 archive.\n");
-  std::fflush(stdout);
-  std::exit(3);
+  fatal_exit(3);
 }
 
 // ----------------------------------------------------------------- writing
