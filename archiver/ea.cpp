@@ -21,6 +21,7 @@
 #include "collect.h"
 #include "crc.h"
 #include "extract.h"
+#include "fatal.h"
 #include "filewalk.h"
 #include "header.h"
 #include "member_name.h"
@@ -226,7 +227,7 @@ unsigned char* ea_work_buffer(archive_job& job) {
     } catch (const std::bad_alloc&) {
       std::printf("Out of memory (eabuf).\n");
       std::fflush(stdout);
-      std::exit(3);
+      fatal_exit(3);
     }
   }
   return job.ea_buffer.data();
@@ -256,7 +257,7 @@ int save_eas(archive_job& job, const std::string& path, const char* work_file) {
   if (!fp) {
     std::printf("Couldn't open %s - Aborting (%s)\n", work_file, error_text(errno ? errno : EIO));
     std::fflush(stdout);
-    std::exit(3);
+    fatal_exit(3);
   }
   errno = 0;
   bool ok = std::fwrite(buffer, 1, list.size(), fp) == list.size();
@@ -275,7 +276,7 @@ int save_eas(archive_job& job, const std::string& path, const char* work_file) {
 
 std::string ea_member_name(const archive_job& job, const std::string& file) {
   std::string name = to_slash(file);
-  return (job.subdirs ? dir_part(name) : std::string()) + "EAS/" + base_name(name);
+  return (job.opt.subdirs ? dir_part(name) : std::string()) + "EAS/" + base_name(name);
 }
 
 namespace {
@@ -397,7 +398,7 @@ bool apply_ea_list(const unsigned char* list, size_t length, const std::string& 
 }
 
 bool ea_target_path(const archive_job& job, const std::string& name, OutputPath& target) {
-  std::string part = job.subdirs ? archive_path(name) : archive_file_name(name);
+  std::string part = job.opt.subdirs ? archive_path(name) : archive_file_name(name);
   target = output_path(job, part);
   std::string why;
   std::string link;
@@ -565,7 +566,7 @@ void apply_ea_members(archive_job& job) {
       if (upper(strip_root(h.name)) == upper(EA_BATCH_NAME)) {
         for (const auto& spec : job.specs) {
           if (!name_matches(h.name, spec)) continue;
-          std::string part = job.subdirs ? archive_path(h.name) : archive_file_name(h.name);
+          std::string part = job.opt.subdirs ? archive_path(h.name) : archive_file_name(h.name);
           batch_out = {true, output_path(job, part).host(),
                        h.orig_size, h.stamp};
           break;
@@ -628,7 +629,7 @@ void apply_ea_members(archive_job& job) {
 }
 
 void restore_eas(archive_job& job) {
-  if (job.test_only || job.ignore_eas) return;
+  if (job.opt.test_only || job.opt.ignore_eas) return;
   apply_ea_archive(job);
   apply_ea_members(job);
   // The batch file only attaches what is attached already; a file of that

@@ -95,13 +95,14 @@ int not_restored(archive_job& job, const std::string& name) {
 
 // Unknown method: ask "Continue" (default no); yes goes on with the next member.
 int unknown_method(archive_job& job, FILE* out) {
-  if (job.prompt && ask_yes_no("Continue", 0)) {
+  if (job.opt.prompt && ask_yes_no("Continue", 0)) {
     job.error = 1;
     job.damaged = true;
     if (out) std::fclose(out);
     return 1;
   }
   if (out) std::fclose(out);
+  std::fflush(stdout);
   fatal_exit(3);
 }
 
@@ -140,33 +141,33 @@ void report_decoded(archive_job& job, Decoded d, bool dir_member) {
 }  // namespace
 
 int extract_dir_member(archive_job& job, const OutputPath& dir) {
-  if (job.skip_empty_dirs) return 1;
+  if (job.opt.skip_empty_dirs) return 1;
   member_header& h = *job.cur_hdr;
   std::string name = to_slash(dir.shown);
   if (h.orig_size == 0) {
-    if (job.test_only) return 1;
+    if (job.opt.test_only) return 1;
     make_member_dir(dir);
     stamp_directory(job, dir, h.stamp);
     return 1;
   }
   // The data holds the directory's extended attributes.  With /i, or when
   // they are more than a list can hold, the directory is made without them.
-  if (!job.test_only && (job.ignore_eas || h.orig_size > EA_LIST_MAX)) {
+  if (!job.opt.test_only && (job.opt.ignore_eas || h.orig_size > EA_LIST_MAX)) {
     make_member_dir(dir);
-    if (!job.ignore_eas)
+    if (!job.opt.ignore_eas)
       std::printf("EAs for '%s' not applied: the list takes %lu bytes, more than %lu\n",
                   name.c_str(), (unsigned long)h.orig_size, (unsigned long)EA_LIST_MAX);
     stamp_directory(job, dir, h.stamp);
     return 1;
   }
-  if (!job.test_only) host::remove_file(EA_DIR_TMP);
-  FILE* out = job.test_only ? host::open_file("NUL", "wb")
+  if (!job.opt.test_only) host::remove_file(EA_DIR_TMP);
+  FILE* out = job.opt.test_only ? host::open_file("NUL", "wb")
                             : open_output(job, working_file(EA_DIR_TMP), h.orig_size);
   if (!out) {
-    if (job.test_only) job.error = errno;
+    if (job.opt.test_only) job.error = errno;
     return not_restored(job, name);
   }
-  if (job.test_only) {
+  if (job.opt.test_only) {
     print_member_line(job, 0);
     std::printf(" %s\n", name.c_str());
   }
@@ -182,7 +183,7 @@ int extract_dir_member(archive_job& job, const OutputPath& dir) {
   report_decoded(job, d, true);
   std::fflush(out);
   std::fclose(out);
-  if (!job.test_only) {
+  if (!job.opt.test_only) {
     if (d == Decoded::ok) {
       make_dir_with_eas(job, dir, h.orig_size);
     } else {
@@ -200,18 +201,18 @@ int extract_member(archive_job& job, int print) {
   member_header& h = *job.cur_hdr;
   bool dir_member = is_dir_member(h);
   // Member names are paths inside the archive: no drive, no root.
-  std::string part = job.subdirs ? archive_path(h.name) : archive_file_name(h.name);
+  std::string part = job.opt.subdirs ? archive_path(h.name) : archive_file_name(h.name);
   if (dir_member && part.empty()) return 1;  // the root itself: nothing to make
   OutputPath out_path = output_path(job, part);
   bool ea_member = !h.ea_owner.empty();
-  if (ea_member && !job.test_only) out_path = working_file(EA_FILE_TMP);
-  else if (!job.test_only && refuse_name(job, out_path, dir_member)) return 1;
+  if (ea_member && !job.opt.test_only) out_path = working_file(EA_FILE_TMP);
+  else if (!job.opt.test_only && refuse_name(job, out_path, dir_member)) return 1;
   const std::string& out_name = out_path.shown;
 
   if (dir_member) return extract_dir_member(job, out_path);
 
   FILE* out;
-  if (job.test_only) {
+  if (job.opt.test_only) {
     errno = 0;
     out = host::open_file("NUL", "wb");
     if (!out) job.error = errno ? errno : ENOENT;
@@ -241,10 +242,10 @@ int extract_member(archive_job& job, int print) {
     std::printf("\n%s not restored: %s\n", out_name.c_str(), error_text(job.error));
     return 0;
   }
-  if (!job.test_only) {
+  if (!job.opt.test_only) {
     int rc = host::set_file_datetime(out_path.host(), stamp_of(h));
     if (rc) std::printf("Couldn't stamp date/time!.rc=%04x", unsigned(rc));
-    if (job.keep_attr) {
+    if (job.opt.keep_attr) {
       rc = host::set_attributes(out_path.host(), h.attr);
       if (rc) std::printf("Couldn't set file attribute. rc=%04x", unsigned(rc));
     }
@@ -270,7 +271,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
   job.arc_fp = fp;
   std::printf("Extracting archive: %s\n", entry.path.c_str());
   job.start_pos = find_archive_start(fp);
-  if (job.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
+  if (job.opt.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
   print_list_heading(0);
 
   int64_t size = file_size(fp);
@@ -285,7 +286,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
     }
     job.cur_hdr = h;
     next += int64_t(h->span());
-    if (!h->ea_owner.empty() && !job.ignore_eas && !job.test_only) continue;
+    if (!h->ea_owner.empty() && !job.opt.ignore_eas && !job.opt.test_only) continue;
     for (const auto& spec : job.specs) {
       if (stop) break;
       if (!name_matches(h->name, spec)) continue;
@@ -299,7 +300,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
       std::fseek(fp, long(next - int64_t(h->packed_size)), SEEK_SET);
       if (!extract_member(job, 1)) stop = job.error ? job.error : 1;
       // With /i an attribute member only goes through the work file.
-      if (!h->ea_owner.empty() && !job.test_only) host::remove_file(EA_FILE_TMP);
+      if (!h->ea_owner.empty() && !job.opt.test_only) host::remove_file(EA_FILE_TMP);
     }
   }
   std::fclose(fp);
@@ -349,7 +350,5 @@ int cmd_extract(archive_job& job) {
   return 0;
 }
 
-int cmd_test(archive_job& job) {
-  job.test_only = true;
-  return cmd_extract(job);
-}
+// The T command: the option parser has set test_only.
+int cmd_test(archive_job& job) { return cmd_extract(job); }

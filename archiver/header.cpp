@@ -279,6 +279,7 @@ int32_t find_archive_start(FILE* fp) {
     return int32_t(first_hit);
   }
   std::printf("\nFile is not an zq/2 archive.\n");
+  std::fflush(stdout);
   fatal_exit(3);
 }
 
@@ -319,7 +320,7 @@ int write_member_header(archive_job& job, FILE* fp, member_header& hdr, int writ
     ext.push_back(std::move(b));
   }
   if (job.ea_member) {
-    std::string owner = job.subdirs ? strip_root(to_slash(job.ea_owner)) : base_name(job.ea_owner);
+    std::string owner = job.opt.subdirs ? strip_root(to_slash(job.ea_owner)) : base_name(job.ea_owner);
     add_ext(0x4F, owner);
   }
 

@@ -1,7 +1,5 @@
 #include "header.h"
 
-#include "fatal.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "crc.h"
+#include "fatal.h"
 #include "zq32.h"
 
 namespace {
@@ -336,8 +335,8 @@ TEST_F(HeaderTest, NoHeaderAtAllIsNotAnArchive) {
   } catch (const FatalError& e) {
     code = e.exit_code;
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nFile is not an zq/2 archive.\n");
   EXPECT_EQ(code, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nFile is not an zq/2 archive.\n");
 }
 
 TEST(PathHelpers, Table) {

@@ -33,7 +33,7 @@ int ask_yes_no(const char* question, int default_yes) {
 FILE* open_output(archive_job& job, const OutputPath& path, uint64_t orig_size) {
   (void)orig_size;
   errno = 0;
-  if (job.prompt && output_exists(path) && !output_is_directory(path)) {
+  if (job.opt.prompt && output_exists(path) && !output_is_directory(path)) {
     std::printf("File '%s' already exists.", path.shown.c_str());
     if (!ask_yes_no(" Overwrite", 0)) {
       job.error = 0;
@@ -41,9 +41,9 @@ FILE* open_output(archive_job& job, const OutputPath& path, uint64_t orig_size) 
     }
   }
   FILE* fp = create_output_file(path);
-  if (!fp && job.subdirs && errno == ENOENT) {
+  if (!fp && job.opt.subdirs && errno == ENOENT) {
     OutputPath dir = path.parent();
-    if (job.prompt) {
+    if (job.opt.prompt) {
       std::printf("Path '%s' does not exist. ", dir.shown.c_str());
       if (!ask_yes_no("Create", 1)) {
         job.error = 0;

@@ -710,7 +710,7 @@ class Extract(Zq32Case):
         noise = bytes((i * 97 + 13) % 251 for i in range(3000))
         huge = 0xFFFFFF00
         # Malformed code tables are reported as "Bad table" on the member's
-        # line; the run goes on with the next member.
+        # line, and the run goes on with the next member.
         cases = [
             ("truncated", header0("nums.txt", stream, method=b"-lh5-", orig=huge, crc=0),
              "CRC Error"),
@@ -720,7 +720,7 @@ class Extract(Zq32Case):
              "CRC Error"),
         ]
         nums = "".join("%d\n" % i for i in range(1, 2001)).encode()
-        for name, member, message in cases:
+        for name, member, report in cases:
             with self.subTest(name=name):
                 self.write(name + ".lzh", member + header0("after.txt", b"next") + b"\0")
                 out_dir = os.path.join(self.dir, "o_" + name)
@@ -733,7 +733,7 @@ class Extract(Zq32Case):
                     self.assertEqual(err, "")
                     # The progress lines end at the start of the line, where
                     # the error is written, as for any damaged member.
-                    self.assertRegex(visible(out), "\x07%s[^\n]* nums\\.txt\n" % message)
+                    self.assertRegex(visible(out), "\x07" + report + "[^\n]* nums\\.txt\n")
                     self.assertIn(" after.txt\n", out)
                 size = os.path.getsize(os.path.join(out_dir, "nums.txt"))
                 self.assertLessEqual(size, 16 << 20)
