@@ -259,7 +259,7 @@ long find_header_line(const std::string& dir) {
 // ------------------------------------------------------------------ screens
 
 void view_index(char* path_name, char* title) {
-  scrollview_init(path_name, TRUE, TRUE);
+  if (!scrollview_init(path_name, TRUE, TRUE)) return;
   init_scrn(title, FALSE);
   for (;;) {
     int c = check_key(path_name);
@@ -297,7 +297,7 @@ void view_global_index() {
 
   char title[120];
   snprintf(title, sizeof title, "%s Global File Index", config.DISC_TITLE);
-  scrollview_init(g_indx_fname, TRUE, 0);
+  if (!scrollview_init(g_indx_fname, TRUE, 0)) return;
   init_scrn(title, FALSE);
   if (offset < 0 || offset >= get_filesize() || hl_line < 2 || hl_line > 23)
     algn_page(0, 2);
@@ -389,8 +389,18 @@ void get_nextword(long start_offset, char* buf) {
   set_current_offset(start_offset);
   int c = get_next_char();
   while (c == ' ' || c == '\t' || c == '\b') c = get_next_char();
+  // A name in double quotes runs to the closing quote, blanks included;
+  // else to the first blank, control character, "{", "|", "}", "~" or
+  // 127.  Bytes from 128 on belong to the name (accented letters in code
+  // page 437 or UTF-8).
+  const bool quoted = c == '"';
+  if (quoted) c = get_next_char();
+  auto in_name = [quoted](int ch) {
+    if (quoted) return ch >= 0 && ch != '"' && ch != '\n';
+    return (ch >= 33 && ch <= 122) || ch >= 128;
+  };
   int n = 0;
-  while (c >= 33 && c <= 122) {
+  while (in_name(c)) {
     if (n == NAME_BUF - 1) {  // longer than any name: names nothing
       buf[0] = '\0';
       return;
@@ -504,15 +514,16 @@ void swap_index_stack() {
     std::string english = file.substr(0, dot) + ".txt";
     std::string target = dir + tr(english.c_str());
     if (!find_file(target.c_str())) target = dir + english;
-    if (find_file(target.c_str()) && target.size() < SCRN_FNAME_LEN) {
+    if (find_file(target.c_str()) && target.size() < SCRN_FNAME_LEN &&
+        try_open_file(target.c_str(), nullptr)) {
+      close_file();
       // The same entry in the new file: its name, below the same header;
       // on a header line of the global index, the same header line.
       bool global = old == g_indx_fname;
       char name[NAME_BUF] = "";
       std::string hdr;
       bool on_header = false;
-      if (find_file(old.c_str())) {
-        open_file(old.c_str());
+      if (try_open_file(old.c_str(), nullptr)) {
         get_nextword(*saved_offset, name);
         if (global) {
           on_header = is_header_line(*saved_offset);
@@ -522,7 +533,7 @@ void swap_index_stack() {
       }
 
       long found_at = 0;
-      open_file(target.c_str());
+      try_open_file(target.c_str(), nullptr);
       long size = static_cast<long>(get_filesize());
       if (on_header) {
         long h = find_header_line(hdr);

@@ -371,8 +371,8 @@ void print_help_tail() {
 // ------------------------------------------------------ the index file
 
 void write_entry(FILE* fptr, const std::string& name, const dir_entry& f) {
-  fprintf(fptr, "%-25.25s %12.12s %9.9s %s\n", name.c_str(), comma_num(f.size), f.date.c_str(),
-          find_descript(f.name.c_str()));
+  fprintf(fptr, "%s %12.12s %9.9s %s\n", index_name_field(name, 25).c_str(), comma_num(f.size),
+          f.date.c_str(), find_descript(f.name.c_str()));
 }
 
 // Removes `full` (emptied before) and then every parent that has become
@@ -897,7 +897,7 @@ const char* find_descript(const char* fname) {
 int view_findex_qx(char* path_name, char* fname) {
   char title[200];
   snprintf(title, sizeof title, "Unzipped Contents of %s", fname);
-  scrollview_init(path_name, TRUE, TRUE);
+  if (!scrollview_init(path_name, TRUE, TRUE)) return 0;
   init_scrn(title, TRUE);
   for (;;) {
     int c = check_key(path_name);

@@ -1,6 +1,7 @@
 #include "view.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -134,6 +135,8 @@ TEST_F(Start, MessagesAndExitStatuses) {
   write("DISC/cdrom.cfg", "DISC_TITLE \"Disc\"\n");
   write("DISC/dirs.txt", "GAMES  games\n");
   write("DOCS/a.txt", "a\n");
+  mkdir("PIPES");
+  ASSERT_EQ(mkfifo(at("PIPES/pipe.txt").c_str(), 0644), 0);
   map('D', "DISC");
   map('E', "NOIDX");
   const std::string loading = "Loading config file...\n";
@@ -162,6 +165,8 @@ TEST_F(Start, MessagesAndExitStatuses) {
       {"given drive", "", {"d:"}, false, 0, loading, ""},
       {"current drive", "DISC", {}, false, 0, loading, ""},
       {"one file", "DOCS", {"a.txt"}, false, 0, "", ""},
+      {"a named pipe to view", "PIPES", {"pipe.txt"}, true, -1, "",
+       "Cannot open `pipe.txt': Not a regular file\n"},
       {"a pattern", "", {"DOCS/*.TXT"}, false, 0, "", ""},
   };
   for (const auto& c : cases) {
