@@ -3,7 +3,8 @@
 # GoogleTest needed), installed with "cmake --install" into a prefix, and run
 # from there: every program answers --version with the project version,
 # discview opens the installed sample disc in the installed translation,
-# zq32 packs and unpacks.
+# zq32 packs and unpacks; every program has a manual page, and every page
+# renders without a warning.
 set -uo pipefail
 
 TOOLS_DIR=${TOOLS_DIR:?TOOLS_DIR must name the build directory}
@@ -48,6 +49,27 @@ else
   fail "configuring with BUILD_TESTING=OFF and without GoogleTest failed: $(tail -5 "$tmp/configure.log")"
 fi
 
+# render NAME PAGE: the page renders with man(1) and groff without a warning.
+render() {
+  local name=$1 page=$2 out
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$tmp/man.err")
+  [ -s "$tmp/man.err" ] && fail "$name: man -l $(basename "$page") warns: $(cat "$tmp/man.err")"
+  [ -n "$out" ] || fail "$name: man -l $(basename "$page") shows nothing"
+  case "$page" in
+    *.gz) gzip -dc "$page" >"$tmp/page" ;;
+    *) cp "$page" "$tmp/page" ;;
+  esac
+  out=$(groff -man -ww -z "$tmp/page" 2>&1)
+  [ -z "$out" ] || fail "$name: groff warns about $(basename "$page"): $out"
+}
+
+# --- The manual pages of the source tree.
+pages=("$SOURCE_DIR"/man/*.[1-9])
+[ -e "${pages[0]}" ] || fail "no manual pages in man/"
+for page in "${pages[@]}"; do
+  [ -e "$page" ] && render source "$page"
+done
+
 # check_tree NAME ROOT: what an installation under ROOT (a prefix) holds and
 # that its programs work from there.
 check_tree() {
@@ -55,8 +77,8 @@ check_tree() {
   local want=(share/discview/sample-disc/cdrom.cfg share/discview/sample-disc/dirs.txt
               share/discview/sample-disc/lang/lookup.db share/discview/sample-disc2/cdrom.cfg
               share/discview/deutsch.trn share/discview/francais.trn
-              share/doc/discview/README.md)
-  for p in "${programs[@]}"; do want+=("bin/$p"); done
+              share/doc/discview/README.md share/man/man5/discview-disc.5.gz)
+  for p in "${programs[@]}"; do want+=("bin/$p" "share/man/man1/$p.1.gz"); done
   for f in "${want[@]}"; do
     [ -f "$root/$f" ] || fail "$name: $f is not installed"
   done
@@ -65,6 +87,19 @@ check_tree() {
   done
   [ -x "$root/share/discview/sample-disc/tools/showdoc.sh" ] ||
     fail "$name: the sample disc's own viewer lost its executable bit"
+
+  # The installed pages are the source pages, compressed, and man shows them.
+  local page
+  for page in "$root"/share/man/man*/*; do
+    [ -e "$page" ] || continue
+    render "$name" "$page"
+    local src="$SOURCE_DIR/man/$(basename "$page" .gz)"
+    if [ -f "$src" ]; then
+      gzip -dc "$page" | cmp -s - "$src" || fail "$name: $(basename "$page") differs from man/"
+    else
+      fail "$name: $(basename "$page") has no source page"
+    fi
+  done
 
   # --version of every program: its name and the project version, status 0.
   local p out

@@ -391,8 +391,18 @@ void get_nextword(long start_offset, char* buf) {
   set_current_offset(start_offset);
   int c = get_next_char();
   while (c == ' ' || c == '\t' || c == '\b') c = get_next_char();
+  // A name in double quotes runs to the closing quote, blanks included;
+  // else to the first blank, control character, "{", "|", "}", "~" or
+  // 127.  Bytes from 128 on belong to the name (accented letters in code
+  // page 437 or UTF-8).
+  const bool quoted = c == '"';
+  if (quoted) c = get_next_char();
+  auto in_name = [quoted](int ch) {
+    if (quoted) return ch >= 0 && ch != '"' && ch != '\n';
+    return (ch >= 33 && ch <= 122) || ch >= 128;
+  };
   int n = 0;
-  while (c >= 33 && c <= 122) {
+  while (in_name(c)) {
     if (n == NAME_BUF - 1) {  // longer than any name: names nothing
       buf[0] = '\0';
       return;

@@ -375,8 +375,8 @@ void print_help_tail() {
 // ------------------------------------------------------ the index file
 
 void write_entry(FILE* fptr, const std::string& name, const dir_entry& f) {
-  fprintf(fptr, "%-25.25s %12.12s %9.9s %s\n", name.c_str(), comma_num(f.size), f.date.c_str(),
-          find_descript(f.name.c_str()));
+  fprintf(fptr, "%s %12.12s %9.9s %s\n", index_name_field(name, 25).c_str(), comma_num(f.size),
+          f.date.c_str(), find_descript(f.name.c_str()));
 }
 
 // Removes `full` (emptied before) and then every parent that has become

@@ -148,6 +148,19 @@ void help_end() {
   video_repaint();
 }
 
+// ------------------------------------------------------- index entry names
+
+std::string index_name_field(const std::string& name, size_t width) {
+  bool quote = name.empty();
+  for (unsigned char c : name)
+    if (c <= ' ' || c == '{' || c == '|' || c == '}' || c == '~' || c == 127) quote = true;
+  // A name that holds a quote cannot be quoted (no DOS name has one).
+  if (name.find('"') != std::string::npos) quote = false;
+  std::string field = quote ? "\"" + name + "\"" : name;
+  if (field.size() > width) return field + "\n" + std::string(width, ' ');
+  return field + std::string(width - field.size(), ' ');
+}
+
 // ------------------------------------------------------------ key legends
 
 void draw_key_legend(int row, const char* text, int width, unsigned short bar_attr,
