@@ -11,11 +11,14 @@
 
 #include "codec.h"
 #include "ea.h"
+#include "fatal.h"
 #include "fcopy.h"
 #include "filewalk.h"
 #include "header.h"
 #include "host.h"
 #include "list.h"
+#include "member_name.h"
+#include "output_path.h"
 #include "prompts.h"
 #include "zq32.h"
 
@@ -23,17 +26,6 @@ namespace {
 
 // Longest output name (a 260-byte buffer with its terminator).
 constexpr size_t OUTPUT_NAME_MAX = 259;
-
-bool has_parent_component(const std::string& path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 host::DosDateTime stamp_of(uint32_t stamp) {
   host::DosDateTime dt;
@@ -43,25 +35,30 @@ host::DosDateTime stamp_of(uint32_t stamp) {
 }
 host::DosDateTime stamp_of(const member_header& h) { return stamp_of(h.stamp); }
 
-// Refuses a name that would be written outside the target; prints the line.
-bool refuse_name(archive_job& job, const std::string& out_name, const std::string& part) {
-  const char* why = nullptr;
-  if (has_parent_component(part)) why = "name leads outside the target directory";
-  else if (out_name.size() > OUTPUT_NAME_MAX) why = error_text(ENAMETOOLONG);
-  if (!why) return false;
-  std::printf("%s not restored: %s\n", out_name.c_str(), why);
+// Refuses a name that would be written outside the target or through a
+// symbolic link; prints the line.
+bool refuse_name(archive_job& job, const OutputPath& out, bool dir_member) {
+  std::string why;
+  std::string link;
+  if (out.rel.empty() && !dir_member) why = "the member has no name";
+  else if (has_parent_component(out.rel)) why = "name leads outside the target directory";
+  else if (out.shown.size() > OUTPUT_NAME_MAX) why = error_text(ENAMETOOLONG);
+  else if (!(link = link_in_the_way(out)).empty()) why = link + " is a symbolic link";
+  if (why.empty()) return false;
+  std::printf("%s not restored: %s\n", out.shown.c_str(), why.c_str());
   job.damaged = true;
   return true;
 }
 
-enum class Decoded { ok, crc_error, write_error, unknown };
+enum class Decoded { ok, crc_error, bad_table, write_error, unknown };
 
 // Runs the member's decoder (stream at its packed data) into `out`; the
 // decoders show their progress on the member's line.
 DecodeResult run_decoder(archive_job& job, FILE* out, bool lh1) {
   member_header& h = *job.cur_hdr;
-  return lh1 ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout)
-             : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout);
+  FILE* progress = progress_output();
+  return lh1 ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, progress)
+             : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, progress);
 }
 
 // Decodes the member in hand into `out`.
@@ -69,14 +66,9 @@ Decoded decode_member(archive_job& job, FILE* out, uint16_t& crc) {
   member_header& h = *job.cur_hdr;
   if (method_is(h, "-lh1-") || method_is(h, "-lh5-") || method_is(h, "-lh4-")) {
     DecodeResult r = run_decoder(job, out, method_is(h, "-lh1-"));
-    if (r.bad_table) {
-      // Code tables that form no code end the program.
-      std::fflush(stdout);
-      std::fprintf(stderr, "\nBad table\n");
-      std::exit(1);
-    }
     crc = r.crc;
     if (r.write_error) return Decoded::write_error;
+    if (r.bad_table) return Decoded::bad_table;
     return r.damaged || r.crc != h.crc ? Decoded::crc_error : Decoded::ok;
   }
   if (method_is(h, "-lh0-")) {
@@ -104,7 +96,7 @@ int not_restored(archive_job& job, const std::string& name) {
 
 // Unknown method: ask "Continue" (default no); yes goes on with the next member.
 int unknown_method(archive_job& job, FILE* out) {
-  if (job.prompt && ask_yes_no("Continue", 0)) {
+  if (job.opt.prompt && ask_yes_no("Continue", 0)) {
     job.error = 1;
     job.damaged = true;
     if (out) std::fclose(out);
@@ -112,7 +104,7 @@ int unknown_method(archive_job& job, FILE* out) {
   }
   if (out) std::fclose(out);
   std::fflush(stdout);
-  std::exit(3);
+  fatal_exit(3);
 }
 
 int64_t file_size(FILE* fp) {
@@ -123,39 +115,60 @@ int64_t file_size(FILE* fp) {
 
 }  // namespace
 
-int extract_dir_member(archive_job& job, const std::string& out_name) {
-  if (job.skip_empty_dirs) return 1;
-  std::string name = to_slash(out_name);
+namespace {
+
+// Sets the date of a directory made from a member, and remembers it to set
+// again when the archive is done.
+void stamp_directory(archive_job& job, const OutputPath& dir, uint32_t stamp) {
+  int rc = host::set_file_datetime(dir.host(), stamp_of(stamp));
+  if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
+  else job.made_dirs.emplace_back(dir.host(), stamp);
+}
+
+void make_member_dir(const OutputPath& dir) {
+  if (make_output_dirs(dir)) std::printf("md %s\n", to_slash(dir.shown).c_str());
+}
+
+// The line ending of a member that did not decode.
+void report_decoded(archive_job& job, Decoded d, bool dir_member) {
+  if (d == Decoded::crc_error || d == Decoded::bad_table) {
+    const char* what = d == Decoded::crc_error ? "CRC Error" : "Bad table";
+    std::printf(dir_member ? "\x07\n%s" : "\x07%s", what);
+    job.damaged = true;
+  }
+  if (d == Decoded::write_error) job.damaged = true;
+}
+
+}  // namespace
+
+int extract_dir_member(archive_job& job, const OutputPath& dir) {
+  if (job.opt.skip_empty_dirs) return 1;
   member_header& h = *job.cur_hdr;
+  std::string name = to_slash(dir.shown);
   if (h.orig_size == 0) {
-    if (job.test_only) return 1;
-    std::string path = name;
-    if (make_path(path)) std::printf("md %s\n", path.c_str());
-    int rc = host::set_file_datetime(path, stamp_of(h));
-    if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
-    else job.made_dirs.emplace_back(path, h.stamp);
+    if (job.opt.test_only) return 1;
+    make_member_dir(dir);
+    stamp_directory(job, dir, h.stamp);
     return 1;
   }
   // The data holds the directory's extended attributes.  With /i, or when
   // they are more than a list can hold, the directory is made without them.
-  if (!job.test_only && (job.ignore_eas || h.orig_size > EA_LIST_MAX)) {
-    std::string path = name;
-    if (make_path(path)) std::printf("md %s\n", path.c_str());
-    if (!job.ignore_eas)
-      std::printf("EAs for '%s' not applied: the list takes %lu bytes, more than %lu\n", path.c_str(),
-                  (unsigned long)h.orig_size, (unsigned long)EA_LIST_MAX);
-    int rc = host::set_file_datetime(path, stamp_of(h));
-    if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
-    else job.made_dirs.emplace_back(path, h.stamp);
+  if (!job.opt.test_only && (job.opt.ignore_eas || h.orig_size > EA_LIST_MAX)) {
+    make_member_dir(dir);
+    if (!job.opt.ignore_eas)
+      std::printf("EAs for '%s' not applied: the list takes %lu bytes, more than %lu\n",
+                  name.c_str(), (unsigned long)h.orig_size, (unsigned long)EA_LIST_MAX);
+    stamp_directory(job, dir, h.stamp);
     return 1;
   }
-  if (!job.test_only) host::remove_file(EA_DIR_TMP);
-  FILE* out = job.test_only ? host::open_file("NUL", "wb") : open_output(job, EA_DIR_TMP, h.orig_size);
+  if (!job.opt.test_only) host::remove_file(EA_DIR_TMP);
+  FILE* out = job.opt.test_only ? host::open_file("NUL", "wb")
+                            : open_output(job, working_file(EA_DIR_TMP), h.orig_size);
   if (!out) {
-    if (job.test_only) job.error = errno;
+    if (job.opt.test_only) job.error = errno;
     return not_restored(job, name);
   }
-  if (job.test_only) {
+  if (job.opt.test_only) {
     print_member_line(job, 0);
     std::printf(" %s\n", name.c_str());
   }
@@ -164,29 +177,22 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
   if (d == Decoded::unknown) {
     std::printf("\n\x07Unknown stowage '%.5s'. ", h.method);
     if (unknown_method(job, out)) {
-      host::remove_file("eadir.tmp");
+      host::remove_file(EA_DIR_TMP);
       return 1;
     }
   }
-  if (d == Decoded::crc_error) {
-    std::printf("\x07\nCRC Error");
-    job.damaged = true;
-  }
-  if (d == Decoded::write_error) job.damaged = true;
+  report_decoded(job, d, true);
   std::fflush(out);
   std::fclose(out);
-  if (!job.test_only) {
-    std::string path = name;
+  if (!job.opt.test_only) {
     if (d == Decoded::ok) {
-      make_dir_with_eas(job, path, h.orig_size);
+      make_dir_with_eas(job, dir, h.orig_size);
     } else {
       // A damaged list is not applied; the directory is still made.
-      if (d == Decoded::crc_error) std::printf("\n");
-      if (make_path(path)) std::printf("md %s\n", path.c_str());
+      if (d != Decoded::write_error) std::printf("\n");
+      make_member_dir(dir);
     }
-    int rc = host::set_file_datetime(path, stamp_of(h));
-    if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
-    else job.made_dirs.emplace_back(path, h.stamp);
+    stamp_directory(job, dir, h.stamp);
     host::remove_file(EA_DIR_TMP);
   }
   return 1;
@@ -194,27 +200,25 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
 
 int extract_member(archive_job& job, int print) {
   member_header& h = *job.cur_hdr;
-  // Other programs end directory names with a slash.
-  std::string member = h.name;
   bool dir_member = is_dir_member(h);
-  if (dir_member)
-    while (!member.empty() && member.back() == '/') member.pop_back();
-  std::string part = job.subdirs ? strip_root(member) : base_name(member);
+  // Member names are paths inside the archive: no drive, no root.
+  std::string part = job.opt.subdirs ? archive_path(h.name) : archive_file_name(h.name);
   if (dir_member && part.empty()) return 1;  // the root itself: nothing to make
-  std::string out_name = job.target_dir + part;
+  OutputPath out_path = output_path(job, part);
   bool ea_member = !h.ea_owner.empty();
-  if (ea_member && !job.test_only) out_name = "eafile.tmp";
-  else if (!job.test_only && refuse_name(job, out_name, part)) return 1;
+  if (ea_member && !job.opt.test_only) out_path = working_file(EA_FILE_TMP);
+  else if (!job.opt.test_only && refuse_name(job, out_path, dir_member)) return 1;
+  const std::string& out_name = out_path.shown;
 
-  if (dir_member) return extract_dir_member(job, out_name);
+  if (dir_member) return extract_dir_member(job, out_path);
 
   FILE* out;
-  if (job.test_only) {
+  if (job.opt.test_only) {
     errno = 0;
     out = host::open_file("NUL", "wb");
     if (!out) job.error = errno ? errno : ENOENT;
   } else {
-    out = open_output(job, out_name, h.orig_size);
+    out = open_output(job, out_path, h.orig_size);
   }
   if (!out) return not_restored(job, out_name);
   std::setvbuf(out, nullptr, _IOFBF, 512);
@@ -229,10 +233,7 @@ int extract_member(archive_job& job, int print) {
     std::printf("\x07\nUnknown stowage '%.5s'. ", h.method);
     return unknown_method(job, out);
   }
-  if (d == Decoded::crc_error) {
-    std::printf("\x07" "CRC Error");
-    job.damaged = true;
-  }
+  report_decoded(job, d, false);
   int write_failed = d == Decoded::write_error || std::fflush(out) != 0;
   int write_errno = errno ? errno : EIO;
   std::fclose(out);
@@ -242,11 +243,11 @@ int extract_member(archive_job& job, int print) {
     std::printf("\n%s not restored: %s\n", out_name.c_str(), error_text(job.error));
     return 0;
   }
-  if (!job.test_only) {
-    int rc = host::set_file_datetime(out_name, stamp_of(h));
+  if (!job.opt.test_only) {
+    int rc = host::set_file_datetime(out_path.host(), stamp_of(h));
     if (rc) std::printf("Couldn't stamp date/time!.rc=%04x", unsigned(rc));
-    if (job.keep_attr) {
-      rc = host::set_attributes(out_name, h.attr);
+    if (job.opt.keep_attr) {
+      rc = host::set_attributes(out_path.host(), h.attr);
       if (rc) std::printf("Couldn't set file attribute. rc=%04x", unsigned(rc));
     }
   }
@@ -271,7 +272,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
   job.arc_fp = fp;
   std::printf("Extracting archive: %s\n", entry.path.c_str());
   job.start_pos = find_archive_start(fp);
-  if (job.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
+  if (job.opt.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
   print_list_heading(0);
 
   int64_t size = file_size(fp);
@@ -286,7 +287,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
     }
     job.cur_hdr = h;
     next += int64_t(h->span());
-    if (!h->ea_owner.empty() && !job.ignore_eas && !job.test_only) continue;
+    if (!h->ea_owner.empty() && !job.opt.ignore_eas && !job.opt.test_only) continue;
     for (const auto& spec : job.specs) {
       if (stop) break;
       if (!name_matches(h->name, spec)) continue;
@@ -300,7 +301,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
       std::fseek(fp, long(next - int64_t(h->packed_size)), SEEK_SET);
       if (!extract_member(job, 1)) stop = job.error ? job.error : 1;
       // With /i an attribute member only goes through the work file.
-      if (!h->ea_owner.empty() && !job.test_only) host::remove_file(EA_FILE_TMP);
+      if (!h->ea_owner.empty() && !job.opt.test_only) host::remove_file(EA_FILE_TMP);
     }
   }
   std::fclose(fp);
@@ -350,7 +351,5 @@ int cmd_extract(archive_job& job) {
   return 0;
 }
 
-int cmd_test(archive_job& job) {
-  job.test_only = true;
-  return cmd_extract(job);
-}
+// The T command: the option parser has set test_only.
+int cmd_test(archive_job& job) { return cmd_extract(job); }

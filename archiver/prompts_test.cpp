@@ -87,7 +87,8 @@ TEST_F(PathTest, MakePath) {
 TEST_F(PathTest, OpenOutputAsksBeforeOverwritingAndCreating) {
   std::string existing = (root / "a" / "old.txt").string();
   std::ofstream(existing) << "keep";
-  archive_job job;
+  zq_options opts;
+  archive_job job(opts);
   std::string err;
 
   // Declined overwrite: nothing opened, no error.
@@ -96,21 +97,22 @@ TEST_F(PathTest, OpenOutputAsksBeforeOverwritingAndCreating) {
   ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(open_output(job, existing, 4), nullptr);
+  EXPECT_EQ(open_output(job, OutputPath{existing, root.string(), "a/old.txt"}, 4), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "File '" + existing + "' already exists.");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), " Overwrite  [y/N]? " + WIPE);
   EXPECT_EQ(job.error, 0);
 
   // Without /s a missing directory is an error.
-  std::string deep = (root / "n1" / "n2" / "f.txt").string();
+  std::string deep_name = (root / "n1" / "n2" / "f.txt").string();
+  OutputPath deep{deep_name, root.string(), "n1/n2/f.txt"};
   testing::internal::CaptureStdout();
   EXPECT_EQ(open_output(job, deep, 1), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(job.error, ENOENT);
 
   // With /s and /o the directories are made with a message.
-  job.subdirs = true;
-  job.prompt = 0;
+  opts.subdirs = true;
+  opts.prompt = 0;
   job.error = 0;
   testing::internal::CaptureStdout();
   FILE* fp = open_output(job, deep, 1);

@@ -4,15 +4,18 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "add.h"
 #include "delete.h"
 #include "extract.h"
+#include "fatal.h"
 #include "host.h"
 #include "list.h"
 #include "prompts.h"
@@ -140,56 +143,84 @@ void show_banner() {
   std::fflush(stdout);
 }
 
-void show_help() {
+void show_help(bool ask) {
   show_banner();
   const char* const* pages[] = {help_page1, help_page2, help_page3};
   for (const char* const* page : pages) {
-    if (!ask_yes_no("More", 1)) break;
+    if (ask && output_is_terminal() && !ask_yes_no("More", 1)) break;
     print_page(page);
   }
   std::fflush(stdout);
 }
 
+void show_version() { std::printf("zq32 %s\n", PROJECT_VERSION); }
+
 bool is_option_argument(const std::string& arg) {
   if (arg.empty()) return false;
   if (arg[0] == '-') return true;
   if (arg[0] != '/') return false;
+  // An existing file or directory is a path even when its name is made of
+  // option letters (/home); a lone "/" stays the empty option group.
+  struct stat st;
+  if (arg.size() > 1 && stat(arg.c_str(), &st) == 0) return false;
   return !host::slash_arg_is_path(arg, OPTION_LETTERS);
 }
 
-int parse_command_line(int& argc, char** argv, archive_job& job, char& command) {
-  job = archive_job{};
-  job.prompt = 1;
-  job.skip_empty_dirs = true;
+const zq_options& archive_job::default_options() {
+  static const zq_options options;
+  return options;
+}
 
+int parse_command_line(int& argc, char** argv, zq_options& options) {
+  options = zq_options{};
+  char& command = options.command;
+
+  // Removes argv[at], keeping the vector null-terminated.
+  auto drop = [&](int at) {
+    for (int k = at; k < argc; k++) argv[k] = argv[k + 1];
+    argc--;
+  };
+  bool names_only = false;  // after "--" every argument is a name
   int i = 1;
   while (i < argc) {
     std::string arg = argv[i];
-    if (!is_option_argument(arg)) {
+    if (!names_only && arg == "--") {
+      names_only = true;
+      drop(i);
+      continue;
+    }
+    if (!names_only && arg == "--help") {
+      show_help(false);
+      return 0;
+    }
+    if (!names_only && arg == "--version") {
+      show_version();
+      return 0;
+    }
+    if (names_only || !is_option_argument(arg)) {
       i++;
       continue;
     }
     for (size_t k = 1; k < arg.size(); k++) {
       switch (std::tolower(static_cast<unsigned char>(arg[k]))) {
-        case 'v': job.verbose = 1; break;
-        case 'a': job.keep_attr = true; break;
-        case 's': job.subdirs = true; break;
-        case 'i': job.ignore_eas = true; break;
-        case 'o': job.prompt = 0; break;
-        case 'c': job.old_method = true; break;
-        case 'e': job.skip_empty_dirs = false; break;
-        case 'm': job.modified_only = true; break;
+        case 'v': options.verbose = 1; break;
+        case 'a': options.keep_attr = true; break;
+        case 's': options.subdirs = true; break;
+        case 'i': options.ignore_eas = true; break;
+        case 'o': options.prompt = 0; break;
+        case 'c': options.old_method = true; break;
+        case 'e': options.skip_empty_dirs = false; break;
+        case 'm': options.modified_only = true; break;
         case 'h':
         case '?':
-          show_help();
+          show_help(true);
           return 0;
         default:
           std::printf("Unknown option '%s'\n", arg.c_str());
           return 1;
       }
     }
-    for (int k = i; k < argc; k++) argv[k] = argv[k + 1];
-    argc--;
+    drop(i);
   }
 
   if (argc < 2) {
@@ -200,7 +231,7 @@ int parse_command_line(int& argc, char** argv, archive_job& job, char& command) 
   std::vector<std::string> rest;
   if (first.size() > 1) {
     command = 'L';
-    job.archive = first;
+    options.archive = first;
     for (int k = 2; k < argc; k++) rest.push_back(argv[k]);
   } else {
     command = char(std::toupper(static_cast<unsigned char>(first[0])));
@@ -215,28 +246,36 @@ int parse_command_line(int& argc, char** argv, archive_job& job, char& command) 
       std::printf("Too few arguments. Enter NO arguments to get help\n");
       return 1;
     }
-    job.archive = argv[2];
+    options.archive = argv[2];
     for (int k = 3; k < argc; k++) rest.push_back(argv[k]);
   }
 
-  for (auto& c : job.archive)
+  for (auto& c : options.archive)
     if (c == '\\') c = '/';
-  auto slash = job.archive.rfind('/');
-  std::string last = slash == std::string::npos ? job.archive : job.archive.substr(slash + 1);
-  if (last.find('.') == std::string::npos) job.archive += ".Lzh";
+  auto slash = options.archive.rfind('/');
+  std::string last = slash == std::string::npos ? options.archive : options.archive.substr(slash + 1);
+  if (last.find('.') == std::string::npos) options.archive += ".Lzh";
 
   for (auto& spec : rest) {
     for (auto& c : spec)
       if (c == '\\') c = '/';
-    job.specs.push_back(spec);
+    options.specs.push_back(spec);
   }
-  if (job.specs.empty() && command != 'D') job.specs.push_back("*");
+  if (options.specs.empty() && command != 'D') options.specs.push_back("*");
+  if (command == 'V') options.verbose = 1;
+  options.move = command == 'M';
+  options.test_only = command == 'T';
   return PARSE_OK;
 }
 
-int run_command(archive_job& job, char command) {
+int run_command(archive_job& job) {
+  // A closed output pipe or a file-size limit must not end any command
+  // between its writes: the failures are seen as write errors instead and
+  // reported on the member's line.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   for (const command_entry* e = command_table; e->letter; e++)
-    if (e->letter == command) return e->handler(job);
+    if (e->letter == job.opt.command) return e->handler(job);
   return 1;
 }
 
@@ -283,7 +322,7 @@ void* zq_alloc(size_t size) {
   if (!p) {
     std::printf("\nOut of memory.  %u bytes requested\n", unsigned(size));
     std::fflush(stdout);
-    std::exit(3);
+    fatal_exit(3);
   }
   return p;
 }
