@@ -58,7 +58,7 @@ enum class Decoded { ok, crc_error, bad_table, write_error, unknown };
 Decoded decode_member(archive_job& job, FILE* out, uint16_t& crc) {
   member_header& h = *job.cur_hdr;
   if (!can_decode(h)) return Decoded::unknown;
-  DecodeResult r = decode_member_data(job.arc_fp, out, h, stdout);
+  DecodeResult r = decode_member_data(job.arc_fp, out, h, progress_output());
   crc = r.crc;
   if (r.write_error) return Decoded::write_error;
   if (r.bad_table) return Decoded::bad_table;
