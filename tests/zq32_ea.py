@@ -404,7 +404,8 @@ with open(os.path.join(cut, "z.bin"), "wb") as f:
 p = subprocess.Popen([ZQ32, "a", "cut.lzh", "a.txt", "z.bin"], cwd=cut, stdout=subprocess.DEVNULL,
                      stderr=subprocess.DEVNULL)
 deadline = time.time() + 20
-while time.time() < deadline and not os.path.exists(os.path.join(cut, "cut.lzh")):
+# The batch file is made first; the archive gets its name only when complete.
+while time.time() < deadline and len(os.listdir(cut)) < 3:
     time.sleep(0.01)
 time.sleep(0.2)
 p.send_signal(signal.SIGTERM)
