@@ -567,6 +567,13 @@ void scrollview_loadscrn() {
   delete info;
 }
 
+void scrollview_reset_stack() {
+  while (stck_lvl_count > 0) {
+    delete static_cast<SCRN_INFO*>(stack_pop(&indx_stck));
+    --stck_lvl_count;
+  }
+}
+
 void scrollview_hackscrn(char** fname, long** offset, short** buf2) {
   auto* info = static_cast<SCRN_INFO*>(stack_peek(&indx_stck));
   *fname = info->fname;

@@ -142,6 +142,20 @@ void help_end() {
   video_repaint();
 }
 
+void wait_key_after_program(const std::string& text) {
+  std::string line = text.empty() ? "" : text + "  ";
+  line += tr("Press any key to return");
+  uint16_t cells[host::CON_COLS];
+  for (int c = 0; c < host::CON_COLS; ++c) {
+    unsigned char ch = c < static_cast<int>(line.size()) ? static_cast<unsigned char>(line[c]) : ' ';
+    cells[c] = static_cast<uint16_t>(0x7000 | ch);  // black on grey: every cell is drawn
+  }
+  host::Console& con = host::console();
+  con.write_cells(host::CON_ROWS - 1, 0, host::CON_COLS, 1, cells);
+  con.flush();
+  get_char();
+}
+
 // ------------------------------------------------------- index entry names
 
 std::string index_name_field(const std::string& name, size_t width) {
