@@ -56,8 +56,9 @@ enum class Decoded { ok, crc_error, bad_table, write_error, unknown };
 // decoders show their progress on the member's line.
 DecodeResult run_decoder(archive_job& job, FILE* out, bool lh1) {
   member_header& h = *job.cur_hdr;
-  return lh1 ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout)
-             : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout);
+  FILE* progress = progress_output();
+  return lh1 ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, progress)
+             : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, progress);
 }
 
 // Decodes the member in hand into `out`.

@@ -5,9 +5,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "header.h"
 #include "host.h"
 #include "zq32.h"
+
+bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+FILE* progress_output() { return output_is_terminal() ? stdout : nullptr; }
 
 int ask_yes_no(const char* question, int default_yes) {
   std::fflush(stdout);

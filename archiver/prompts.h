@@ -13,6 +13,14 @@ struct archive_job;
 // End of input gives the default.
 int ask_yes_no(const char* question, int default_yes);
 
+// True when the standard output is a terminal: only then does a listing
+// pause with "More" and do progress lines get rewritten in place with "\r".
+bool output_is_terminal();
+
+// Where codecs and commands write their "\r" progress lines: the standard
+// output on a terminal, nowhere (nullptr) into a pipe or a file.
+FILE* progress_output();
+
 // Opens an output file for an extracted member (asking before it overwrites,
 // creating missing directories with /s).  nullptr when not opened: job.error
 // then holds the system error, or 0 when the user declined.

@@ -287,7 +287,7 @@ TEST_F(UnzipTest, EditLineKeys) {
       {"Esc on the suggestion", {KEY_ESC}, nullptr},
   };
   for (const auto& c : cases) {
-    overwrite = 0;
+    kb_state.overwrite = 0;
     keys(c.keys);
     std::string dest;
     int r = query(0, src, dest);
@@ -314,7 +314,7 @@ TEST_F(UnzipTest, TypingUnhighlightsAndInsModeShowsABlockCursor) {
   keys({KEY_INS});
   query_until_dry(0, "D:\\PACMAN.ZIP");
   EXPECT_EQ(con().cursor_shape(), host::CursorShape::Block);
-  overwrite = 0;
+  kb_state.overwrite = 0;
 }
 
 TEST_F(UnzipTest, LongTextScrollsWithMarks) {

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "datadef.h"
@@ -122,8 +124,12 @@ int SFXexe_check(const char* fname) {
 
 // ------------------------------------------------------------ help screens
 
+// The layer of the help page on the screen, from help_head to help_end.
+static std::optional<ScreenLayer> help_layer;
+
 void help_head() {
   host::con_clear();
+  help_layer.emplace(video_rows(), video_cols(), true);
   host::con_goto(0, 0);
   host::con_text_attr(0x0F);
   host::con_printf(tr_fmt("View, Version %3.2f\n"), VIEW_VERSION);
@@ -135,23 +141,25 @@ void help_lines(std::initializer_list<const char*> lines) {
 }
 
 void help_end() {
-  host::con_goto(24, 0);
+  host::con_goto(host::console().rows() - 1, 0);
   host::con_puts(tr("Press any key to continue..."));
   host::con_text_attr(0x07);
   get_char();
+  help_layer.reset();
   video_repaint();
 }
 
 void wait_key_after_program(const std::string& text) {
   std::string line = text.empty() ? "" : text + "  ";
   line += tr("Press any key to return");
-  uint16_t cells[host::CON_COLS];
-  for (int c = 0; c < host::CON_COLS; ++c) {
+  host::Console& con = host::console();
+  int width = con.cols();
+  std::vector<uint16_t> cells(static_cast<size_t>(width));
+  for (int c = 0; c < width; ++c) {
     unsigned char ch = c < static_cast<int>(line.size()) ? static_cast<unsigned char>(line[c]) : ' ';
     cells[c] = static_cast<uint16_t>(0x7000 | ch);  // black on grey: every cell is drawn
   }
-  host::Console& con = host::console();
-  con.write_cells(host::CON_ROWS - 1, 0, host::CON_COLS, 1, cells);
+  con.write_cells(con.rows() - 1, 0, width, 1, cells.data());
   con.flush();
   get_char();
 }
