@@ -4,7 +4,9 @@
 # from there: every program answers --version with the project version,
 # discview opens the installed sample disc in the installed translation,
 # zq32 packs and unpacks; every program has a manual page, and every page
-# renders without a warning.
+# renders without a warning.  The Debian package made by "cpack -G DEB"
+# holds exactly what the installation holds, names its dependencies, and
+# works the same once unpacked.
 set -uo pipefail
 
 TOOLS_DIR=${TOOLS_DIR:?TOOLS_DIR must name the build directory}
@@ -104,7 +106,6 @@ check_tree() {
   # --version of every program: its name and the project version, status 0.
   local p out
   for p in "${programs[@]}"; do
-    [ "$p" = zq32 ] && continue  # zq32 --version: checked below once it has one
     out=$("$root/bin/$p" --version 2>&1)
     [ $? = 0 ] || fail "$name: $p --version: status not 0"
     [ "$out" = "$p $version" ] || fail "$name: $p --version printed $(printf %q "$out"), wanted '$p $version'"
@@ -154,6 +155,40 @@ if cmake --install "$TOOLS_DIR" --prefix "$prefix" >"$tmp/install.log" 2>&1; the
   check_tree install "$prefix"
 else
   fail "cmake --install failed: $(tail -5 "$tmp/install.log")"
+fi
+
+# --- cpack -G DEB.
+pkg="$tmp/pkg"
+if cpack -G DEB --config "$TOOLS_DIR/CPackConfig.cmake" -B "$pkg" >"$tmp/cpack.log" 2>&1; then
+  debs=("$pkg"/*.deb)
+  if [ "${#debs[@]}" != 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "cpack made ${#debs[@]} packages: ${debs[*]}"
+  else
+    deb=${debs[0]}
+    case "$(basename "$deb")" in "discview_${version}_"*.deb) ;;
+      *) fail "package named $(basename "$deb"), wanted discview_${version}_ARCH.deb" ;; esac
+    [ "$(dpkg-deb -f "$deb" Package)" = discview ] || fail "package name $(dpkg-deb -f "$deb" Package)"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    grep -Eq '(^|, )libncursesw6( |,|$)' <<<"$depends" || fail "Depends has no ncurses runtime: $depends"
+    grep -Eq '(^|, )unzip( |,|$)' <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+      fail "Recommends has no unzip: $(dpkg-deb -f "$deb" Recommends)"
+    # The package's files are the installation's files, under /usr.
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | sort >"$tmp/deb.files"
+    (cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) >"$tmp/install.files"
+    [ -s "$tmp/deb.files" ] || fail "the package lists no files"
+    diff "$tmp/install.files" "$tmp/deb.files" >"$tmp/files.diff" ||
+      fail "package and installation differ (< installation, > package):
+$(cat "$tmp/files.diff")"
+    mkdir -p "$tmp/root"
+    if dpkg-deb -x "$deb" "$tmp/root"; then
+      check_tree deb "$tmp/root/usr"
+    else
+      fail "dpkg-deb -x failed"
+    fi
+  fi
+else
+  fail "cpack -G DEB failed: $(tail -5 "$tmp/cpack.log")"
 fi
 
 echo "$fails failures"

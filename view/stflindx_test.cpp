@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "config.h"
+#include "display.h"
 #include "console.h"
 #include "file.h"
 #include "host.h"
@@ -84,9 +85,9 @@ class IndexBrowser : public ::testing::Test {
     con = c.get();
     old = host::set_console(std::move(c));
     set_exit_throws(true);
-    char_hold = 0;
-    overwrite = FALSE;
-    kb_buffer_flush();
+    kb_reset();
+    display_reset();
+    video_reset();
     host::con_text_attr(0x07);
     char tmpl[] = "/tmp/browsertestXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -104,9 +105,9 @@ class IndexBrowser : public ::testing::Test {
 
   void TearDown() override {
     close_file();
+    display_reset();
     video_done();
-    char_hold = 0;
-    kb_buffer_flush();
+    kb_reset();
     host::set_console(std::move(old));
     fs::current_path(cwd_before);
     host::map_drive('D', "");
