@@ -356,8 +356,8 @@ cases = [
     ("owner outside the target", member("EAS\\f.txt", good_list, owner="../f.txt"),
      "name leads outside the target directory"),
     # (after a member of a known method: the header search looks for "-lh")
-    ("unknown method", member("g.txt", b"g") + member("EAS\\f.txt", good_list, owner="f.txt", method=b"-lzs-"),
-     "EAs for 'f.txt' not applied: unknown method '-lzs-'"),
+    ("unknown method", member("g.txt", b"g") + member("EAS\\f.txt", good_list, owner="f.txt", method=b"-lzz-"),
+     "EAs for 'f.txt' not applied: unknown method '-lzz-'"),
 ]
 for what, ea, message in cases:
     d = fresh_dir(bad, what.replace(" ", "_"))
