@@ -91,6 +91,12 @@ int unknown_method(archive_job& job, FILE* out) {
   fatal_exit(3);
 }
 
+// True when the byte at `at` is the end marker (0).
+bool at_end_marker(FILE* fp, int64_t at) {
+  std::clearerr(fp);
+  return std::fseek(fp, long(at), SEEK_SET) == 0 && std::fgetc(fp) == 0;
+}
+
 int64_t file_size(FILE* fp) {
   struct stat st;
   if (fstat(fileno(fp), &st) != 0) return -1;
@@ -320,6 +326,13 @@ int extract_archive(search_handle& entry, archive_job& job) {
     member_header* h = read_member_header(job, fp);
     if (!h) {
       stop = job.error;
+      // Nothing read and no error: the end marker, the end of the file, or
+      // a header the end of the file cut short, which is damage.
+      if (stop == 0 && size >= 0 && next < size && !at_end_marker(fp, next)) {
+        std::printf("%s: header cut short by the end of the archive\n", entry.path.c_str());
+        job.damaged = true;
+        stop = 255;
+      }
       break;
     }
     job.cur_hdr = h;
