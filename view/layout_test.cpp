@@ -324,4 +324,64 @@ TEST_F(Layout, KeysDoNothingWhileTheTerminalIsTooSmall) {
   close_file();
 }
 
+// ------------------------------------------------------- keys of less
+
+// j, k, g and G move as Down, Up, Home and End do; the screens they are
+// tried on give those letters no meaning of their own.
+TEST_F(Layout, LessKeysMoveAsTheCursorKeys) {
+  write("T.TXT", numbered(200));
+  write("dirs.txt", index_of(100));
+  struct Case {
+    const char* name;
+    std::vector<int> less, cursor;
+  } cases[] = {
+      {"j", {'j', 'j', 'j'}, {KEY_DOWN, KEY_DOWN, KEY_DOWN}},
+      {"k", {KEY_PGDN, 'k', 'k'}, {KEY_PGDN, KEY_UP, KEY_UP}},
+      {"G", {'G'}, {KEY_END}},
+      {"g", {'G', 'g'}, {KEY_END, KEY_HOME}},
+  };
+  for (bool index : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (index ? " on the index" : " in the viewer"));
+      auto run = [&](const std::vector<int>& k) {
+        keys(k);
+        if (index)
+          browse_until_dry();
+        else
+          view_until_dry();
+        close_file();
+        return screen();
+      };
+      std::string by_cursor = run(c.cursor);
+      std::string by_less = run(c.less);
+      EXPECT_EQ(by_less, by_cursor);
+      EXPECT_NE(by_less.substr(0, 300), "");
+    }
+  }
+}
+
+// q and Q leave a screen as Esc does.
+TEST_F(Layout, QLeavesAsEsc) {
+  write("T.TXT", numbered(20));
+  write("dirs.txt", index_of(5));
+  for (int q : {'q', 'Q'}) {
+    SCOPED_TRACE(static_cast<char>(q));
+    keys({KEY_DOWN, q});
+    char p[] = "D:\\T.TXT";
+    viewfile(p);
+    EXPECT_EQ(keys_left(), 0u);
+    keys({q});
+    char d[] = "D:\\dirs.txt";
+    char t[] = "Test Disc Directories";
+    view_index(d, t);
+    EXPECT_EQ(keys_left(), 0u);
+    // Out of a viewer opened from the index, then out of the index.
+    write("dirs.txt", "T.TXT  a text\n");
+    keys({KEY_ENTER, q, q});
+    view_index(d, t);
+    EXPECT_EQ(keys_left(), 0u);
+    write("dirs.txt", index_of(5));
+  }
+}
+
 }  // namespace

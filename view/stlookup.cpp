@@ -1,6 +1,7 @@
 // The word lookup screen: the word prompt, the search into a temporary
-// index ("lkupindx._qx") with progress and Esc, and the list of matches in
-// the scroll view, from which a match opens in the file viewer at its line.
+// index (a report file named for the run, "lk1a2b3c._qx") with progress
+// and Esc, and the list of matches in the scroll view, from which a match
+// opens in the file viewer at its line.
 //
 // The prompts, the progress display and the questions are shown as they
 // are; only the command bar and the help screen pass through tr.
@@ -33,7 +34,6 @@ constexpr unsigned short ATTR_TITLE = 0x1A00;
 constexpr unsigned short ATTR_BAR = 0x1F00;
 constexpr int WORD_MAX = 79;
 
-char lkupfname[13] = "lkupindx._qx";
 char lkup_index_fname[80];
 char prefix[3];
 int init = 0;
@@ -68,7 +68,7 @@ bool index_in(const std::string& dir) {
   // A host directory ("/tmp") is joined the host's way.
   std::string sep = dir[0] == '/' ? "/" : "\\";
   if (dir.back() == '\\' || dir.back() == '/') sep = "";
-  std::string name = dir + sep + lkupfname;
+  std::string name = dir + sep + lookup_report_name();
   if (name.size() >= sizeof lkup_index_fname) return false;
   std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "%s", name.c_str());
   return true;
@@ -375,7 +375,9 @@ void help_scrn() {
   help_lines({"Word Lookup:\n\n", "Up Arrow    - Prev line.\n", "Down Arrow  - Next line.\n",
               "PgUp        - Prev Page.\n", "PgDn        - Next Page.\n",
               "Home        - Jump to beginning of list.\n", "End         - Jump to end of list.\n"});
-  host::con_puts("\n");
+  // The keys of less take the place of the blank line, so the page fits
+  // 24 rows.
+  host::con_puts(tr("j k g G q   - Down, Up, Home, End and Esc, as in less.\n"));
   help_lines({"Enter       - View text file.\n", "F7          - Lookup another word.\n",
               "F8          - Find more occurrences of the same word.\n",
               "S, F10      - Search for a pattern.\n", "R, F9       - Reverse search for a pattern.\n",
