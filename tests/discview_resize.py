@@ -3,7 +3,8 @@
 runs: the sample disc opens filling the terminal, a directory is entered, a
 text viewed and searched; the terminal grows to 120x40 and shrinks back, the
 bar staying on its line each time; shrunk below 80x24 it shows a message and
-ignores keys; at the end the terminal is as it was."""
+ignores keys; at the end the terminal is as it was.  A terminal that cannot
+place the cursor gets a message instead."""
 
 import os
 import shutil
@@ -148,6 +149,27 @@ try:
         fail("terminal modes changed:\n%s\n---\n%s" % (before, after))
     if "Sample Disc" in term.screen():
         fail("the program's screen is still shown:\n" + term.screen())
+    term.close()
+
+    # A terminal that cannot place the cursor: a message and status 1, never
+    # a blank screen that takes keys.
+    for t in ("dumb", "no-such-terminal"):
+        os.remove(status_file)
+        out = os.path.join(tmp, "err")
+        plain = Terminal("dv-resize-" + t.replace("-", ""), 80, 24)
+        plain.start(("cd %s && env -u DOS_DRIVES HOME=%s TERM=%s %s %s 2>%s; echo $? > %s; "
+                    "sleep 60") % (home, home, t, DISCVIEW, cd, out, status_file))
+        end = time.time() + 5
+        while time.time() < end and not os.path.exists(status_file):
+            time.sleep(0.1)
+        time.sleep(0.2)
+        status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
+        if status != "1":
+            fail("TERM=%s: exit status %s, wanted 1\n%s" % (t, status, plain.screen()))
+        err = open(out).read() if os.path.exists(out) else ""
+        if "cannot place the cursor" not in err or ("TERM=" + t) not in err:
+            fail("TERM=%s: no message on the error output: %r" % (t, err))
+        plain.close()
 finally:
     term.close()
     shutil.rmtree(tmp, ignore_errors=True)
