@@ -49,6 +49,15 @@ def expect_size(width, height, what):
     fail("%s: the bars are not on the last rows of %dx%d:\n%s" % (what, width, height, term.screen()))
 
 
+def status_when_ended(path):
+    """The exit status the shell wrote to path once the program ended."""
+    end = time.time() + 5
+    while time.time() < end and not os.path.exists(path):
+        time.sleep(0.1)
+    time.sleep(0.3)
+    return open(path).read().strip() if os.path.exists(path) else "none"
+
+
 def expect_bar_line(line, what):
     """Alt-P reports the bar on the line; a key takes the report away."""
     keys("M-p")
@@ -67,8 +76,8 @@ try:
     stty_before = os.path.join(tmp, "stty.before")
     stty_after = os.path.join(tmp, "stty.after")
     cmd = ("stty -a > %s; cd %s && env -u DOS_DRIVES HOME=%s TERM=xterm-256color LANG=C.UTF-8 "
-           "LC_ALL=C.UTF-8 %s %s; echo $? > %s; stty -a > %s; sleep 60") % (
-               stty_before, home, home, DISCVIEW, cd, status_file, stty_after)
+           "LC_ALL=C.UTF-8 %s %s; s=$?; stty -a > %s; echo $s > %s; sleep 60") % (
+               stty_before, home, home, DISCVIEW, cd, stty_after, status_file)
     term.start(cmd)
 
     # 80x24: title on row 1, view on rows 2-22, bars on rows 23 and 24.
@@ -134,11 +143,7 @@ try:
     keys("Escape")
     term.expect_title("Sample Disc Directories", "back in the list")
     keys("q")
-    end = time.time() + 5
-    while time.time() < end and not os.path.exists(stty_after):
-        time.sleep(0.1)
-    time.sleep(0.3)
-    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
+    status = status_when_ended(status_file)
     if status != "0":
         fail("exit status %s, wanted 0" % status)
     before = open(stty_before).read() if os.path.exists(stty_before) else "before"
@@ -159,11 +164,7 @@ try:
         plain = Terminal("dv-resize-" + t.replace("-", ""), 80, 24)
         plain.start(("cd %s && env -u DOS_DRIVES HOME=%s TERM=%s %s %s 2>%s; echo $? > %s; "
                     "sleep 60") % (home, home, t, DISCVIEW, cd, out, status_file))
-        end = time.time() + 5
-        while time.time() < end and not os.path.exists(status_file):
-            time.sleep(0.1)
-        time.sleep(0.2)
-        status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
+        status = status_when_ended(status_file)
         if status != "1":
             fail("TERM=%s: exit status %s, wanted 1\n%s" % (t, status, plain.screen()))
         err = open(out).read() if os.path.exists(out) else ""
