@@ -159,12 +159,15 @@ void run_configured(char* filename, char* file_ext) {
 
   std::string resolved = host::resolve_program(program);
   std::string arg = quoted_host_path(filename);
-  if (!resolved.empty() && !arg.empty()) {
+  std::string failure;
+  if (resolved.empty()) {
+    failure = std::string(tr("Cannot find the program")) + " " + first_word + ".";
+  } else if (!arg.empty()) {
     host::console().suspend();
     host::run_command(resolved + " " + arg);
     host::console().resume();
   }
-  get_char();
+  wait_key_after_program(failure);
 
   if (changed) host::set_current_dir(prev_dir);
   if (prev_drive != 0) {
@@ -593,6 +596,9 @@ void init_scrn(const char* title, int flindx_qx) {
 
   draw_cmmnd_bar();
 
+  // A legend shorter than the wait message must not leave part of it.
+  set_attrib(ATTR_BAR_TEXT);
+  pstring(last_row(), 0, "%*s", LEGEND_COL, "");
   draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, ATTR_BAR_TEXT,
                   ATTR_TITLE);
   video_update();
