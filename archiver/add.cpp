@@ -240,7 +240,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     return 0;
   }
 
-  long hdr_pos = std::ftell(job.arc_fp);
+  off_t hdr_pos = ftello(job.arc_fp);
   // Without /a a file is stored as a plain file with its archive bit: other
   // readers refuse a level-1 header whose attribute is 0.
   if (entry.flags & FT_DIR) {
@@ -270,7 +270,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     std::fclose(src);
     return write_failed("Couldn't write the header");
   }
-  long data_pos = std::ftell(job.arc_fp);
+  off_t data_pos = ftello(job.arc_fp);
 
   EncodeResult r;
   if (job.opt.old_method) {
@@ -292,11 +292,11 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     }
     std::clearerr(src);
     std::rewind(src);
-    std::fseek(job.arc_fp, data_pos, SEEK_SET);
+    fseeko(job.arc_fp, data_pos, SEEK_SET);
     int64_t length = stream_size(src);
     if (length < 0 || length > 0xFFFFFFFF) length = 0;
     uint16_t crc = 0;
-    long before = std::ftell(job.arc_fp);
+    off_t before = ftello(job.arc_fp);
     errno = 0;
     int ok = fcopy_bytes(job.arc_fp, src, uint32_t(length), &crc);
     int err = errno;
@@ -305,7 +305,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
       errno = err;
       return write_failed("Couldn't write");
     }
-    if (std::ftell(job.arc_fp) - before != length) {
+    if (ftello(job.arc_fp) - before != length) {
       std::fclose(src);
       if (failure.empty()) failure = source + " changed while it was stored";
       return 1;
@@ -318,10 +318,10 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   h.stamp = stamp_of((entry.flags & FT_DIR) ? entry.name : source);
   std::fclose(src);
 
-  long data_end = std::ftell(job.arc_fp);
+  off_t data_end = ftello(job.arc_fp);
   errno = 0;
-  if (std::fseek(job.arc_fp, hdr_pos, SEEK_SET) != 0 || !write_member_header(job, job.arc_fp, h, 1) ||
-      std::fseek(job.arc_fp, data_end, SEEK_SET) != 0)
+  if (fseeko(job.arc_fp, hdr_pos, SEEK_SET) != 0 || !write_member_header(job, job.arc_fp, h, 1) ||
+      fseeko(job.arc_fp, data_end, SEEK_SET) != 0)
     return write_failed("Couldn't write the header");
 
   print_stored_line(job, h.name);
@@ -423,13 +423,13 @@ int update_archive(archive_job& job) {
   int64_t in_size = stream_size(in);
   job.start_pos = find_archive_start(in);
   if (job.start_pos != 0) {
-    std::fseek(in, 0, SEEK_SET);
+    fseeko(in, 0, SEEK_SET);
     if (!copy_span(job.arc_fp, in, uint64_t(job.start_pos), why)) {
       failure = "Couldn't copy the program part: " + why;
       failed = 1;
     }
   }
-  std::fseek(in, job.start_pos, SEEK_SET);
+  fseeko(in, job.start_pos, SEEK_SET);
   print_list_heading(list_level(job));
   build_key_order(job);
 
@@ -444,7 +444,7 @@ int update_archive(archive_job& job) {
       std::printf("Delete %s\n", old.name.c_str());
     } else if (!(e = find_entry(job, old.ea_owner.empty() ? old.name : old.ea_owner))) {
       if (job.opt.verbose) std::printf("keep      %s\n", old.name.c_str());
-      std::fseek(in, old.hdr_pos, SEEK_SET);
+      fseeko(in, old.hdr_pos, SEEK_SET);
       if (!copy_span(job.arc_fp, in, old.span(), why)) {
         failure = "Couldn't copy " + old.name + ": " + why;
         failed = 1;
@@ -460,7 +460,7 @@ int update_archive(archive_job& job) {
       // member in place rather than losing it.
       if (!failed && !(e->flags & FT_STORED)) {
         if (job.opt.verbose) std::printf("keep      %s\n", old.name.c_str());
-        std::fseek(in, old.hdr_pos, SEEK_SET);
+        fseeko(in, old.hdr_pos, SEEK_SET);
         if (!copy_span(job.arc_fp, in, old.span(), why)) {
           failure = "Couldn't copy " + old.name + ": " + why;
           failed = 1;
@@ -468,7 +468,7 @@ int update_archive(archive_job& job) {
       }
     }
     if (failed) break;
-    if (std::fseek(in, long(next), SEEK_SET) != 0) {
+    if (fseeko(in, off_t(next), SEEK_SET) != 0) {
       failure = "Couldn't read " + job.archive;
       failed = 1;
       break;

@@ -16,7 +16,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
-from lzhtool import ZQ32, members, read, run, text_bytes, write, zq  # noqa: E402
+from lzhtool import (ZQ32, crc16, header_walk, level0_header, members, read, run,  # noqa: E402
+                     text_bytes, write, zq)
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), ".."))
 
@@ -342,6 +343,41 @@ class ArchivesAndTheirTemporaryFiles(Case):
         self.assertEqual([m["name"] for m in members(read(self.path("arcs", "t.lzh")))],
                          ["y.txt"])
         self.assertEqual(sorted(os.listdir(self.path("arcs"))), ["t.lzh", "x.txt"])
+
+
+
+class LargeArchives(Case):
+    def test_members_past_2_gib(self):
+        # A 3 GiB member of zeros, kept sparse: its data is a hole, so the
+        # archive takes almost no disk space and copying it is quick.
+        big = 3 << 30
+        arc = self.path("big.lzh")
+        small = b"small\n"
+        with open(arc, "wb") as f:
+            f.write(level0_header("zeros.bin", big, big, 0))  # CRC of zeros is 0
+            f.seek(big, os.SEEK_CUR)
+            f.write(level0_header("small.txt", len(small), len(small), crc16(small)) + small)
+            f.write(b"\0")
+        new = text_bytes(5000, 9)
+        write(self.path("new.txt"), new)
+        steps = [
+            (["a", "big.lzh", "new.txt"], ["zeros.bin", "small.txt", "new.txt"]),
+            (["d", "big.lzh", "small.txt"], ["zeros.bin", "new.txt"]),
+            (["a", "big.lzh", "new.txt"], ["zeros.bin", "new.txt"]),
+        ]
+        for args, want in steps:
+            rc, out, _ = zq(args, self.dir)
+            self.assertEqual(rc, 0, out)
+            walked = header_walk(arc)
+            self.assertEqual([n for n, _ in walked], want, args)
+            self.assertGreater(walked[1][1], big, "second member past 3 GiB")
+            self.assertLess(os.stat(arc).st_blocks * 512, 64 << 20, "still sparse")
+        os.makedirs(self.path("out"))
+        rc, out, _ = zq(["x", "../big.lzh", "new.txt"], self.path("out"))
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(read(self.path("out", "new.txt")), new)
+        rc, out, _ = zq(["l", "big.lzh"], self.dir)
+        self.assertIn("3221225472", out)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ member headers, a corpus of test files, and running the programs."""
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -190,3 +191,38 @@ def run_on_terminal(args, cwd, stdin=b"", env=None, timeout=120):
         reader.join(timeout)
         os.close(master)
     return p.returncode, b"".join(chunks).decode("latin-1"), err.decode("latin-1")
+
+
+def crc16(data, crc=0):
+    """CRC-16/ARC, as LZH members carry it."""
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ (0xA001 if crc & 1 else 0)
+    return crc
+
+
+def level0_header(name, packed, orig, crc, method=b"-lh0-", attr=0x20):
+    """The base header of a level-0 member (its data follows it)."""
+    name = name.encode() if isinstance(name, str) else name
+    body = method + struct.pack("<IIHHBBB", packed, orig, 0, (21 << 9) | (1 << 5) | 1,
+                                attr, 0, len(name)) + name + struct.pack("<H", crc)
+    return bytes([len(body), sum(body) & 0xFF]) + body
+
+
+def header_walk(path):
+    """(name, offset) of the level-0/1 members of an archive file, read header
+    by header with seeks, so archives of any size can be walked."""
+    out = []
+    with open(path, "rb") as f:
+        pos = 0
+        while True:
+            f.seek(pos)
+            head = f.read(2)
+            if len(head) < 2 or head[0] == 0:
+                return out
+            base = head + f.read(head[0])
+            packed = int.from_bytes(base[7:11], "little")
+            n = base[21]
+            out.append((base[22:22 + n].decode("latin-1").replace("\\", "/"), pos))
+            pos += head[0] + 2 + packed
