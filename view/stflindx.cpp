@@ -32,9 +32,6 @@ const char* default_index = "00_index.txt";
 namespace {
 
 
-// Path of the global index as last chosen by Alt-G; a screen whose open file
-// has exactly this path reads its entries with the global index's rules.
-char g_indx_fname[80];
 // "\npath: " as the backward scan meets it.
 const char srch_target[8] = " :htap\n";
 const char cmmd_str1[65] = " <Enter>-Select  <F7>-Word Lookup  <C>-Copy  <Alt-G>-Swtch Index";
@@ -44,15 +41,25 @@ const char wait_str[34] = "********** Please Wait **********";
 // The global index: its names, and where its bar stood when it was left.
 const char* global_index_new = "00global.txt";
 const char* global_index_old = "00_index.txt";
-long offset = 0;
-int hl_line = 2;
 
 // Longest header directory read from a global index (a backslash may be put
 // in front of it and one behind it, in an 80-character buffer).
 constexpr size_t HDR_WORD_MAX = 77;
-// A header directory too long for its buffer: the entries below it name
-// nothing.
-bool hdr_too_long = false;
+
+// The browser's state.
+struct BrowserState {
+  // Path of the global index as last chosen by Alt-G; a screen whose open
+  // file has exactly this path reads its entries with the global index's
+  // rules.
+  char g_indx_fname[80] = "";
+  // Where the global index's bar stood when it was left.
+  long offset = 0;
+  int hl_line = 2;
+  // A header directory too long for its buffer: the entries below it name
+  // nothing.
+  bool hdr_too_long = false;
+};
+BrowserState browser;
 
 constexpr unsigned short ATTR_TITLE = 0x1A00;
 constexpr unsigned short ATTR_BAR_TEXT = 0x1F00;
@@ -287,8 +294,9 @@ void view_global_index() {
   bool found = false;
   // A name cut to fit the buffer would be another file's.
   auto try_name = [&](const char* name) {
-    int n = snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, name);
-    return n >= 0 && static_cast<size_t>(n) < sizeof g_indx_fname && find_file(g_indx_fname);
+    int n = snprintf(browser.g_indx_fname, sizeof browser.g_indx_fname, "%c:\\%s", drive, name);
+    return n >= 0 && static_cast<size_t>(n) < sizeof browser.g_indx_fname &&
+           find_file(browser.g_indx_fname);
   };
   if (config.GLB_INDX[0] != '\0') {
     found = try_name(tr(config.GLB_INDX));
@@ -301,13 +309,14 @@ void view_global_index() {
 
   char title[120];
   snprintf(title, sizeof title, "%s Global File Index", config.DISC_TITLE);
-  if (!scrollview_init(g_indx_fname, TRUE, 0)) return;
+  if (!scrollview_init(browser.g_indx_fname, TRUE, 0)) return;
   init_scrn(title, FALSE);
   ScrollScreen layout([&title] { init_scrn(title, FALSE); });
-  if (offset < 0 || offset >= get_filesize() || hl_line < 2 || hl_line > last_view_row())
+  if (browser.offset < 0 || browser.offset >= get_filesize() || browser.hl_line < 2 ||
+      browser.hl_line > last_view_row())
     algn_page(0, 2);
   else
-    algn_page(offset, hl_line);
+    algn_page(browser.offset, browser.hl_line);
   display();
   video_update();
 
@@ -317,8 +326,8 @@ void view_global_index() {
     int c = check_key(dir);
     if (index_screen_key(c)) continue;
     if (c == KEY_ESC || c == KEY_ALT_G) {
-      offset = cursor_start_offset();
-      hl_line = cursor_start_line();
+      browser.offset = cursor_start_offset();
+      browser.hl_line = cursor_start_line();
       scrollview_done();
       return;
     }
@@ -339,11 +348,11 @@ int check_key(char* dir) {
   // the disc drive and the header directory above the entry.
   char base[NAME_BUF];
   bool names_nothing = false;
-  if (g_indx_fname[0] != '\0' && strcmp(get_filename(), g_indx_fname) == 0) {
+  if (browser.g_indx_fname[0] != '\0' && strcmp(get_filename(), browser.g_indx_fname) == 0) {
     snprintf(base, sizeof base, "%c:", config.cdrom_drive);
     if (config.GLB_INDX[0] == '\0') {
       const char* hdr = back_search_dirname(start);
-      if (hdr_too_long) names_nothing = true;
+      if (browser.hdr_too_long) names_nothing = true;
       snprintf(base + 2, sizeof base - 2, "%s", hdr);
     }
   } else {
@@ -419,7 +428,7 @@ void get_nextword(long start_offset, char* buf) {
 char* back_search_dirname(long offset) {
   static char dirname[80];
   dirname[0] = '\0';
-  hdr_too_long = false;
+  browser.hdr_too_long = false;
   if (offset < 0 || offset > get_filesize()) return dirname;
 
   set_current_offset(offset);
@@ -446,7 +455,7 @@ char* back_search_dirname(long offset) {
   get_nextword(word_at, word);
   if (word[0] == '\0') return dirname;
   if (strlen(word) > HDR_WORD_MAX) {
-    hdr_too_long = true;
+    browser.hdr_too_long = true;
     return dirname;
   }
   std::string d = word[0] == '\\' ? std::string(word) : "\\" + std::string(word);
@@ -524,7 +533,7 @@ void swap_index_stack() {
       close_file();
       // The same entry in the new file: its name, below the same header;
       // on a header line of the global index, the same header line.
-      bool global = old == g_indx_fname;
+      bool global = old == browser.g_indx_fname;
       char name[NAME_BUF] = "";
       std::string hdr;
       bool on_header = false;
@@ -559,7 +568,8 @@ void swap_index_stack() {
 
       *saved_offset = found_at;
       snprintf(fname, SCRN_FNAME_LEN, "%s", target.c_str());
-      if (global) snprintf(g_indx_fname, sizeof g_indx_fname, "%s", target.c_str());
+      if (global)
+        snprintf(browser.g_indx_fname, sizeof browser.g_indx_fname, "%s", target.c_str());
     }
   }
 
@@ -636,10 +646,7 @@ void print_wait_mesg() {
 }
 
 void browser_reset() {
-  g_indx_fname[0] = '\0';
-  offset = 0;
-  hl_line = 2;
-  hdr_too_long = false;
+  browser = BrowserState{};
 }
 
 int do_nothing(int x) {
