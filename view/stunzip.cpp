@@ -982,8 +982,7 @@ int remove_dir(char* dir) {
   // Never a drive root, the home directory, or a directory holding one:
   // said at once, instead of a question whose answer is ignored.
   if (full.size() <= 3 || protected_dir(full)) {
-    host::con_printf(tr_fmt("%s is not removed: a drive's root or the home directory, or holds "
-                            "one.\n"),
+    host::con_printf(tr_fmt("%s is not removed: a drive root or home directory, or holds one.\n"),
                      full.c_str());
     press_any_key();
     video_repaint();

@@ -1157,7 +1157,7 @@ TEST_F(UnzipTest, RemoveDirNeverTakesARootOrTheHomeDirectory) {
     // the reason, instead of a question whose answer would be ignored
     snprintf(buf, sizeof buf, "%s", index);
     EXPECT_THROW(remove_dir(buf), host::ScriptExhausted);  // waits for a key
-    EXPECT_GT(find_row("is not removed: a drive's root or the home directory, or holds one."), 0)
+    EXPECT_GT(find_row("is not removed: a drive root or home directory, or holds one."), 0)
         << screen();
     EXPECT_EQ(find_row("Are you sure"), 0) << screen();
   }
