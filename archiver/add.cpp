@@ -16,6 +16,7 @@
 #include "codec.h"
 #include "ea.h"
 #include "collect.h"
+#include "fatal.h"
 #include "fcopy.h"
 #include "header.h"
 #include "host.h"
@@ -34,12 +35,16 @@ std::string failure;
 // Entries of the table in the order of their lookup keys.
 std::vector<size_t> key_order;
 
+// The add command's list level: one above the verbose option, so that
+// every stored member gets its line and /v adds the keep/replace lines.
+int list_level(const archive_job& job) { return job.opt.verbose + 1; }
+
 bool has_separator(const std::string& name) {
   return name.find_first_of("\\/:,") != std::string::npos;
 }
 
 std::string lookup_key(const archive_job& job, const std::string& name) {
-  return job.subdirs ? stored_path(name) : base_name(name);
+  return job.opt.subdirs ? stored_path(name) : base_name(name);
 }
 
 void build_key_order(const archive_job& job) {
@@ -82,7 +87,7 @@ void mark_archive_entries(archive_job& job) {
   std::printf("\n%s\n", "Can't write");
   std::fflush(stdout);
   std::fprintf(stderr, "%s\n", error_text(err ? err : EIO));
-  std::exit(3);
+  fatal_exit(3);
 }
 
 uint32_t stamp_of(const std::string& path) {
@@ -92,7 +97,7 @@ uint32_t stamp_of(const std::string& path) {
 }
 
 void print_stored_line(archive_job& job, const std::string& stored) {
-  print_member_line(job, job.verbose);
+  print_member_line(job, list_level(job));
   std::printf("%s", has_separator(stored) ? " +" : "  ");
   std::printf("%s\n", base_name(stored).c_str());
 }
@@ -190,7 +195,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     return 0;
   }
   // Sizes are 32-bit in the format; the stored name fits the record.
-  std::string stored = (job.subdirs || ea_flag) ? stored_path(entry.name) : base_name(entry.name);
+  std::string stored = (job.opt.subdirs || ea_flag) ? stored_path(entry.name) : base_name(entry.name);
   const char* refuse = nullptr;
   if (uint64_t(st.st_size) > 0xFFFFFFFFu) refuse = "too large for an archive member";
   else if (stored.empty()) refuse = "no name to store";
@@ -206,7 +211,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   // readers refuse a level-1 header whose attribute is 0.
   if (entry.flags & FT_DIR) {
     h.attr = host::ATTR_DIRECTORY;
-  } else if (job.keep_attr) {
+  } else if (job.opt.keep_attr) {
     int a = host::get_attributes(source);
     h.attr = a < 0 ? 0 : uint8_t(a);
   } else {
@@ -228,7 +233,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   long data_pos = std::ftell(job.arc_fp);
 
   EncodeResult r;
-  if (job.old_method) {
+  if (job.opt.old_method) {
     std::memcpy(h.method, "-lh1-", 5);
     for (auto& c : h.name) c = char(std::toupper(static_cast<unsigned char>(c)));
     r = lzh1_encode(src, job.arc_fp, stdout);
@@ -305,8 +310,7 @@ int create_archive(archive_job& job) {
     return 1;
   }
   job.arc_fp = fp;
-  job.verbose++;
-  print_list_heading(job.verbose);
+  print_list_heading(list_level(job));
 
   int failed = 0;
   for (file_entry& e : file_table()) {
@@ -369,8 +373,7 @@ int update_archive(archive_job& job) {
     }
   }
   std::fseek(in, job.start_pos, SEEK_SET);
-  job.verbose++;
-  print_list_heading(job.verbose);
+  print_list_heading(list_level(job));
   build_key_order(job);
 
   member_header* h = nullptr;
@@ -386,7 +389,7 @@ int update_archive(archive_job& job) {
     if (job.batch_fp && compare_nocase(old.name, "Apply-Ea.Cmd") == 0) {
       std::printf("Delete %s\n", old.name.c_str());
     } else if (!(e = find_entry(job, old.ea_owner.empty() ? old.name : old.ea_owner))) {
-      if (job.verbose > 1) std::printf("keep      %s\n", old.name.c_str());
+      if (job.opt.verbose) std::printf("keep      %s\n", old.name.c_str());
       std::fseek(in, old.hdr_pos, SEEK_SET);
       if (!copy_span(job.arc_fp, in, old.span(), why)) {
         failure = "Couldn't copy " + old.name + ": " + why;
@@ -395,14 +398,14 @@ int update_archive(archive_job& job) {
     } else if (e->is_archive) {
       // A copy of the archive itself is not kept in it.
     } else if ((e->flags & FT_STORED) || !old.ea_owner.empty()) {
-      if (job.verbose > 1) std::printf("Delete    %s\n", old.name.c_str());
+      if (job.opt.verbose) std::printf("Delete    %s\n", old.name.c_str());
     } else {
-      if (job.verbose > 1) std::printf("Replace   %s\n", old.name.c_str());
+      if (job.opt.verbose) std::printf("Replace   %s\n", old.name.c_str());
       failed = add_item(job, *e, 0);
       // A file that could not be stored (unreadable, say) leaves its old
       // member in place rather than losing it.
       if (!failed && !(e->flags & FT_STORED)) {
-        if (job.verbose > 1) std::printf("keep      %s\n", old.name.c_str());
+        if (job.opt.verbose) std::printf("keep      %s\n", old.name.c_str());
         std::fseek(in, old.hdr_pos, SEEK_SET);
         if (!copy_span(job.arc_fp, in, old.span(), why)) {
           failure = "Couldn't copy " + old.name + ": " + why;
@@ -485,7 +488,7 @@ int cmd_add(archive_job& job) {
   job.arc_fp = nullptr;
   job.cur_hdr = nullptr;
 
-  if (job.move && job.count > 0) {
+  if (job.opt.move && job.count > 0) {
     std::printf("\n");
     if (result != 0) {
       std::printf("An error occured. No files were erased\n");
@@ -515,7 +518,7 @@ int cmd_add(archive_job& job) {
   }
   // The archive bits are cleared only when the files are safely in the
   // archive; after a failure they stay set for the next /m run.
-  if (job.modified_only && result == 0) reset_archive_bits(job);
+  if (job.opt.modified_only && result == 0) reset_archive_bits(job);
 
   drop_batch_file(job);
   release_file_table();
@@ -528,7 +531,5 @@ int cmd_add(archive_job& job) {
   return result != 0 ? 1 : 0;
 }
 
-int cmd_move(archive_job& job) {
-  job.move = true;
-  return cmd_add(job);
-}
+// The M command: the option parser has set `move`.
+int cmd_move(archive_job& job) { return cmd_add(job); }

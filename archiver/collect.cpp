@@ -44,14 +44,14 @@ bool add_entry(const std::string& name, unsigned flags, int oom_line) {
 }
 
 int file_found(search_handle& h, archive_job& job) {
-  if (job.modified_only && !(h.attrib & host::ATTR_ARCHIVE)) return 1;
+  if (job.opt.modified_only && !(h.attrib & host::ATTR_ARCHIVE)) return 1;
   if (table_full()) return 0;
   unsigned flags = FT_FILE | (has_eas(job, h.ea_size) ? FT_EAS : 0);
   return add_entry(to_slash(h.path), flags, 378) ? 1 : 0;
 }
 
 int dir_found(search_handle& h, archive_job& job) {
-  if (job.skip_empty_dirs) return 1;
+  if (job.opt.skip_empty_dirs) return 1;
   if (table_full()) return 0;
   unsigned long ea_size = host::ea_list_size(h.path);
   unsigned flags = FT_DIR | (has_eas(job, ea_size) ? FT_EAS : 0);
@@ -89,11 +89,11 @@ int compare_nocase(const std::string& a, const std::string& b) {
 
 bool has_eas(const archive_job& job, unsigned long ea_size) {
   // An empty list takes 4 bytes.
-  return !job.ignore_eas && ea_size > 4;
+  return !job.opt.ignore_eas && ea_size > 4;
 }
 
 std::string table_sort_key(const archive_job& job, const std::string& name) {
-  return job.subdirs ? name : base_name(name);
+  return job.opt.subdirs ? name : base_name(name);
 }
 
 std::string stored_path(const std::string& name) {
@@ -143,11 +143,11 @@ bool collect_files(archive_job& job) {
       base.pop_back();
     std::string pattern = base_name(spec);
     if (pattern.empty()) pattern = "*";
-    if (job.subdirs && !job.ignore_eas && !base.empty() &&
+    if (job.opt.subdirs && !job.opt.ignore_eas && !base.empty() &&
         has_eas(job, host::ea_list_size(base))) {
       if (table_full() || !add_entry(base, FT_DIR | FT_EAS, 410)) break;
     }
-    int walked = job.subdirs ? walk_tree(base, pattern, WALK, file_found, job, dir_found, job)
+    int walked = job.opt.subdirs ? walk_tree(base, pattern, WALK, file_found, job, dir_found, job)
                              : walk_dir(base, pattern, WALK, file_found, job);
     if (!walked) stopped = true;
   }
@@ -162,7 +162,7 @@ bool collect_files(archive_job& job) {
     std::vector<key> keys;
     keys.reserve(table.size());
     for (const auto& e : table) {
-      std::string n = job.subdirs ? stored_path(e.name) : base_name(e.name);
+      std::string n = job.opt.subdirs ? stored_path(e.name) : base_name(e.name);
       for (auto& ch : n) ch = char(std::tolower(static_cast<unsigned char>(ch)));
       keys.push_back(key{n, identify(e.name)});
     }
@@ -198,7 +198,7 @@ bool collect_files(archive_job& job) {
     });
   }
 
-  if (job.subdirs && !job.skip_empty_dirs) {
+  if (job.opt.subdirs && !job.opt.skip_empty_dirs) {
     for (size_t i = 0; i < table.size(); i++) {
       if (!(table[i].flags & FT_DIR)) continue;
       std::string prefix = table[i].name + "/";
@@ -218,7 +218,7 @@ void reset_archive_bits(archive_job& job) {
   if (job.count > 0) std::printf("Reseting archive bits.\n");
   for (const file_entry& e : table) {
     if (!(e.flags & FT_FILE) || !(e.flags & FT_STORED)) continue;
-    if (job.verbose > 1) std::printf("\t%s\n", e.name.c_str());
+    if (job.opt.verbose) std::printf("\t%s\n", e.name.c_str());
     int attr = host::get_attributes(e.name);
     if (attr < 0) continue;
     if (host::set_attributes(e.name, unsigned(attr) & ~unsigned(host::ATTR_ARCHIVE)) != 0)

@@ -62,8 +62,9 @@ TEST_F(CollectTest, SortedByWholeNameWithSubdirsElseByFileName) {
       {false, {"B.c:2"}},
   };
   for (const auto& c : cases) {
-    archive_job job;
-    job.subdirs = c.subdirs;
+    zq_options opts;
+    opts.subdirs = c.subdirs;
+    archive_job job(opts);
     job.specs = {"*.c"};
     EXPECT_EQ(collect(job), c.want) << c.subdirs;
     EXPECT_NE(printed.find("Max files = 13107\n"), std::string::npos);
@@ -78,9 +79,10 @@ TEST_F(CollectTest, DirectoriesEmptyDirectoriesAndDuplicates) {
   for (auto n : {"w/full/f.txt", "w/d-x", "w/d/sub/g.txt", "w/e.txt"}) file(n);
   fs::create_directories(root / "w" / "e");
   fs::create_directories(root / "w" / "tmp");
-  archive_job job;
-  job.subdirs = true;
-  job.skip_empty_dirs = false;
+  zq_options opts;
+  opts.subdirs = true;
+  opts.skip_empty_dirs = false;
+  archive_job job(opts);
   job.specs = {"w", "w/e.txt"};
   EXPECT_EQ(collect(job), (std::vector<std::string>{
                               "w/d:4", "w/d-x:2", "w/d/sub:4", "w/d/sub/g.txt:2", "w/e:12",
@@ -89,8 +91,9 @@ TEST_F(CollectTest, DirectoriesEmptyDirectoriesAndDuplicates) {
   EXPECT_NE(printed.find("Storing empty dir w/tmp\n"), std::string::npos);
   EXPECT_EQ(printed.find("Storing empty dir w/d"), std::string::npos);
 
-  archive_job plain;
-  plain.subdirs = true;
+  zq_options plain_opts;
+  plain_opts.subdirs = true;
+  archive_job plain(plain_opts);
   plain.specs = {"w"};
   for (const auto& e : collect(plain)) EXPECT_EQ(e.back(), '2') << "no directories without /e: " << e;
 }
@@ -98,8 +101,9 @@ TEST_F(CollectTest, DirectoriesEmptyDirectoriesAndDuplicates) {
 TEST_F(CollectTest, ModifiedOnlyAndResettingArchiveBits) {
   for (auto n : {"m/old.txt", "m/new.txt", "m/skip.txt"}) file(n);
   ASSERT_EQ(host::set_attributes("m/old.txt", 0), 0);
-  archive_job job;
-  job.modified_only = true;
+  zq_options opts;
+  opts.modified_only = true;
+  archive_job job(opts);
   job.specs = {"m/*.txt"};
   EXPECT_EQ(collect(job), (std::vector<std::string>{"m/new.txt:2", "m/skip.txt:2"}));
   job.specs = {"m/old.txt"};
@@ -109,7 +113,7 @@ TEST_F(CollectTest, ModifiedOnlyAndResettingArchiveBits) {
   collect(job);
   file_table()[0].flags |= FT_STORED;  // new.txt stored, skip.txt not
   job.count = 1;
-  job.verbose = 2;
+  opts.verbose = 1;
   testing::internal::CaptureStdout();
   reset_archive_bits(job);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Reseting archive bits.\n\tm/new.txt\n");

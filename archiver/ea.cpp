@@ -20,6 +20,7 @@
 #include "collect.h"
 #include "crc.h"
 #include "extract.h"
+#include "fatal.h"
 #include "filewalk.h"
 #include "header.h"
 #include "prompts.h"
@@ -234,7 +235,7 @@ unsigned char* ea_work_buffer(archive_job& job) {
     } catch (const std::bad_alloc&) {
       std::printf("Out of memory (eabuf).\n");
       std::fflush(stdout);
-      std::exit(3);
+      fatal_exit(3);
     }
   }
   return job.ea_buffer.data();
@@ -264,7 +265,7 @@ int save_eas(archive_job& job, const std::string& path, const char* work_file) {
   if (!fp) {
     std::printf("Couldn't open %s - Aborting (%s)\n", work_file, error_text(errno ? errno : EIO));
     std::fflush(stdout);
-    std::exit(3);
+    fatal_exit(3);
   }
   errno = 0;
   bool ok = std::fwrite(buffer, 1, list.size(), fp) == list.size();
@@ -283,7 +284,7 @@ int save_eas(archive_job& job, const std::string& path, const char* work_file) {
 
 std::string ea_member_name(const archive_job& job, const std::string& file) {
   std::string name = to_slash(file);
-  return (job.subdirs ? dir_part(name) : std::string()) + "EAS/" + base_name(name);
+  return (job.opt.subdirs ? dir_part(name) : std::string()) + "EAS/" + base_name(name);
 }
 
 namespace {
@@ -400,7 +401,7 @@ bool apply_ea_list(const unsigned char* list, size_t length, const std::string& 
 
 std::string ea_target(const archive_job& job, const std::string& name) {
   std::string n = to_slash(name);
-  std::string part = job.subdirs ? strip_root(n) : base_name(n);
+  std::string part = job.opt.subdirs ? strip_root(n) : base_name(n);
   std::string target = job.target_dir + part;
   const char* why = nullptr;
   if (part.empty()) why = "no name";
@@ -562,7 +563,7 @@ void apply_ea_members(archive_job& job) {
       if (upper(strip_root(h.name)) == upper(EA_BATCH_NAME)) {
         for (const auto& spec : job.specs) {
           if (!name_matches(h.name, spec)) continue;
-          batch_out = {true, job.target_dir + (job.subdirs ? strip_root(h.name) : base_name(h.name)),
+          batch_out = {true, job.target_dir + (job.opt.subdirs ? strip_root(h.name) : base_name(h.name)),
                        h.orig_size, h.stamp};
           break;
         }
@@ -623,7 +624,7 @@ void apply_ea_members(archive_job& job) {
 }
 
 void restore_eas(archive_job& job) {
-  if (job.test_only || job.ignore_eas) return;
+  if (job.opt.test_only || job.opt.ignore_eas) return;
   apply_ea_archive(job);
   apply_ea_members(job);
   // The batch file only attaches what is attached already; a file of that

@@ -348,7 +348,8 @@ TEST_F(EaFiles, ApplyRefusesDamagedListsAndReportsMissingTargets) {
 }
 
 TEST_F(EaFiles, TargetsStayInsideTheTarget) {
-  archive_job job;
+  zq_options opts;
+  archive_job job(opts);
   job.target_dir = "out/";
   struct Case {
     bool subdirs;
@@ -361,15 +362,15 @@ TEST_F(EaFiles, TargetsStayInsideTheTarget) {
       {false, "a/../../x", "out/x"},
   };
   for (const Case& c : cases) {
-    job.subdirs = c.subdirs;
+    opts.subdirs = c.subdirs;
     testing::internal::CaptureStdout();
     EXPECT_EQ(ea_target(job, c.name), c.want) << c.name;
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.empty(), *c.want != 0) << out;
   }
-  job.subdirs = true;
+  opts.subdirs = true;
   EXPECT_EQ(ea_member_name(job, "src/main.c"), "src/EAS/main.c");
-  job.subdirs = false;
+  opts.subdirs = false;
   EXPECT_EQ(ea_member_name(job, "src/main.c"), "EAS/main.c");
 }
 

@@ -11,6 +11,7 @@
 
 #include "codec.h"
 #include "ea.h"
+#include "fatal.h"
 #include "fcopy.h"
 #include "filewalk.h"
 #include "header.h"
@@ -54,7 +55,7 @@ bool refuse_name(archive_job& job, const std::string& out_name, const std::strin
   return true;
 }
 
-enum class Decoded { ok, crc_error, write_error, unknown };
+enum class Decoded { ok, crc_error, bad_table, write_error, unknown };
 
 // Runs the member's decoder (stream at its packed data) into `out`; the
 // decoders show their progress on the member's line.
@@ -69,14 +70,9 @@ Decoded decode_member(archive_job& job, FILE* out, uint16_t& crc) {
   member_header& h = *job.cur_hdr;
   if (method_is(h, "-lh1-") || method_is(h, "-lh5-") || method_is(h, "-lh4-")) {
     DecodeResult r = run_decoder(job, out, method_is(h, "-lh1-"));
-    if (r.bad_table) {
-      // Code tables that form no code end the program.
-      std::fflush(stdout);
-      std::fprintf(stderr, "\nBad table\n");
-      std::exit(1);
-    }
     crc = r.crc;
     if (r.write_error) return Decoded::write_error;
+    if (r.bad_table) return Decoded::bad_table;
     return r.damaged || r.crc != h.crc ? Decoded::crc_error : Decoded::ok;
   }
   if (method_is(h, "-lh0-")) {
@@ -104,7 +100,7 @@ int not_restored(archive_job& job, const std::string& name) {
 
 // Unknown method: ask "Continue" (default no); yes goes on with the next member.
 int unknown_method(archive_job& job, FILE* out) {
-  if (job.prompt && ask_yes_no("Continue", 0)) {
+  if (job.opt.prompt && ask_yes_no("Continue", 0)) {
     job.error = 1;
     job.damaged = true;
     if (out) std::fclose(out);
@@ -112,7 +108,7 @@ int unknown_method(archive_job& job, FILE* out) {
   }
   if (out) std::fclose(out);
   std::fflush(stdout);
-  std::exit(3);
+  fatal_exit(3);
 }
 
 int64_t file_size(FILE* fp) {
@@ -124,11 +120,11 @@ int64_t file_size(FILE* fp) {
 }  // namespace
 
 int extract_dir_member(archive_job& job, const std::string& out_name) {
-  if (job.skip_empty_dirs) return 1;
+  if (job.opt.skip_empty_dirs) return 1;
   std::string name = to_slash(out_name);
   member_header& h = *job.cur_hdr;
   if (h.orig_size == 0) {
-    if (job.test_only) return 1;
+    if (job.opt.test_only) return 1;
     std::string path = name;
     if (make_path(path)) std::printf("md %s\n", path.c_str());
     int rc = host::set_file_datetime(path, stamp_of(h));
@@ -138,10 +134,10 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
   }
   // The data holds the directory's extended attributes.  With /i, or when
   // they are more than a list can hold, the directory is made without them.
-  if (!job.test_only && (job.ignore_eas || h.orig_size > EA_LIST_MAX)) {
+  if (!job.opt.test_only && (job.opt.ignore_eas || h.orig_size > EA_LIST_MAX)) {
     std::string path = name;
     if (make_path(path)) std::printf("md %s\n", path.c_str());
-    if (!job.ignore_eas)
+    if (!job.opt.ignore_eas)
       std::printf("EAs for '%s' not applied: the list takes %lu bytes, more than %lu\n", path.c_str(),
                   (unsigned long)h.orig_size, (unsigned long)EA_LIST_MAX);
     int rc = host::set_file_datetime(path, stamp_of(h));
@@ -149,13 +145,13 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
     else job.made_dirs.emplace_back(path, h.stamp);
     return 1;
   }
-  if (!job.test_only) host::remove_file(EA_DIR_TMP);
-  FILE* out = job.test_only ? host::open_file("NUL", "wb") : open_output(job, EA_DIR_TMP, h.orig_size);
+  if (!job.opt.test_only) host::remove_file(EA_DIR_TMP);
+  FILE* out = job.opt.test_only ? host::open_file("NUL", "wb") : open_output(job, EA_DIR_TMP, h.orig_size);
   if (!out) {
-    if (job.test_only) job.error = errno;
+    if (job.opt.test_only) job.error = errno;
     return not_restored(job, name);
   }
-  if (job.test_only) {
+  if (job.opt.test_only) {
     print_member_line(job, 0);
     std::printf(" %s\n", name.c_str());
   }
@@ -175,7 +171,7 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
   if (d == Decoded::write_error) job.damaged = true;
   std::fflush(out);
   std::fclose(out);
-  if (!job.test_only) {
+  if (!job.opt.test_only) {
     std::string path = name;
     if (d == Decoded::ok) {
       make_dir_with_eas(job, path, h.orig_size);
@@ -199,17 +195,17 @@ int extract_member(archive_job& job, int print) {
   bool dir_member = is_dir_member(h);
   if (dir_member)
     while (!member.empty() && member.back() == '/') member.pop_back();
-  std::string part = job.subdirs ? strip_root(member) : base_name(member);
+  std::string part = job.opt.subdirs ? strip_root(member) : base_name(member);
   if (dir_member && part.empty()) return 1;  // the root itself: nothing to make
   std::string out_name = job.target_dir + part;
   bool ea_member = !h.ea_owner.empty();
-  if (ea_member && !job.test_only) out_name = "eafile.tmp";
-  else if (!job.test_only && refuse_name(job, out_name, part)) return 1;
+  if (ea_member && !job.opt.test_only) out_name = "eafile.tmp";
+  else if (!job.opt.test_only && refuse_name(job, out_name, part)) return 1;
 
   if (dir_member) return extract_dir_member(job, out_name);
 
   FILE* out;
-  if (job.test_only) {
+  if (job.opt.test_only) {
     errno = 0;
     out = host::open_file("NUL", "wb");
     if (!out) job.error = errno ? errno : ENOENT;
@@ -229,8 +225,10 @@ int extract_member(archive_job& job, int print) {
     std::printf("\x07\nUnknown stowage '%.5s'. ", h.method);
     return unknown_method(job, out);
   }
-  if (d == Decoded::crc_error) {
-    std::printf("\x07" "CRC Error");
+  if (d == Decoded::crc_error || d == Decoded::bad_table) {
+    // A member that cannot be decoded is reported like a CRC error; the
+    // run goes on with the next member.
+    std::printf("\x07%s", d == Decoded::bad_table ? "Bad table" : "CRC Error");
     job.damaged = true;
   }
   int write_failed = d == Decoded::write_error || std::fflush(out) != 0;
@@ -242,10 +240,10 @@ int extract_member(archive_job& job, int print) {
     std::printf("\n%s not restored: %s\n", out_name.c_str(), error_text(job.error));
     return 0;
   }
-  if (!job.test_only) {
+  if (!job.opt.test_only) {
     int rc = host::set_file_datetime(out_name, stamp_of(h));
     if (rc) std::printf("Couldn't stamp date/time!.rc=%04x", unsigned(rc));
-    if (job.keep_attr) {
+    if (job.opt.keep_attr) {
       rc = host::set_attributes(out_name, h.attr);
       if (rc) std::printf("Couldn't set file attribute. rc=%04x", unsigned(rc));
     }
@@ -271,7 +269,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
   job.arc_fp = fp;
   std::printf("Extracting archive: %s\n", entry.path.c_str());
   job.start_pos = find_archive_start(fp);
-  if (job.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
+  if (job.opt.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
   print_list_heading(0);
 
   int64_t size = file_size(fp);
@@ -286,7 +284,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
     }
     job.cur_hdr = h;
     next += int64_t(h->span());
-    if (!h->ea_owner.empty() && !job.ignore_eas && !job.test_only) continue;
+    if (!h->ea_owner.empty() && !job.opt.ignore_eas && !job.opt.test_only) continue;
     for (const auto& spec : job.specs) {
       if (stop) break;
       if (!name_matches(h->name, spec)) continue;
@@ -300,7 +298,7 @@ int extract_archive(search_handle& entry, archive_job& job) {
       std::fseek(fp, long(next - int64_t(h->packed_size)), SEEK_SET);
       if (!extract_member(job, 1)) stop = job.error ? job.error : 1;
       // With /i an attribute member only goes through the work file.
-      if (!h->ea_owner.empty() && !job.test_only) host::remove_file(EA_FILE_TMP);
+      if (!h->ea_owner.empty() && !job.opt.test_only) host::remove_file(EA_FILE_TMP);
     }
   }
   std::fclose(fp);
@@ -350,7 +348,5 @@ int cmd_extract(archive_job& job) {
   return 0;
 }
 
-int cmd_test(archive_job& job) {
-  job.test_only = true;
-  return cmd_extract(job);
-}
+// The T command: the option parser has set test_only.
+int cmd_test(archive_job& job) { return cmd_extract(job); }

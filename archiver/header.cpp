@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crc.h"
+#include "fatal.h"
 #include "zq32.h"
 
 namespace {
@@ -279,7 +280,7 @@ int32_t find_archive_start(FILE* fp) {
   }
   std::printf("\nFile is not an zq/2 archive.\n");
   std::fflush(stdout);
-  std::exit(3);
+  fatal_exit(3);
 }
 
 // ----------------------------------------------------------------- writing
@@ -319,7 +320,7 @@ int write_member_header(archive_job& job, FILE* fp, member_header& hdr, int writ
     ext.push_back(std::move(b));
   }
   if (job.ea_member) {
-    std::string owner = job.subdirs ? strip_root(to_slash(job.ea_owner)) : base_name(job.ea_owner);
+    std::string owner = job.opt.subdirs ? strip_root(to_slash(job.ea_owner)) : base_name(job.ea_owner);
     add_ext(0x4F, owner);
   }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "crc.h"
+#include "fatal.h"
 #include "zq32.h"
 
 namespace {
@@ -327,8 +328,15 @@ TEST_F(HeaderTest, FindsTheFirstHeader) {
 TEST_F(HeaderTest, NoHeaderAtAllIsNotAnArchive) {
   Tmp t;
   t.put(Bytes{'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '-', 'l', 'x'});
-  EXPECT_EXIT(find_archive_start(t.fp), ::testing::ExitedWithCode(3),
-              "");
+  testing::internal::CaptureStdout();
+  int code = 0;
+  try {
+    find_archive_start(t.fp);
+  } catch (const FatalError& e) {
+    code = e.exit_code;
+  }
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nFile is not an zq/2 archive.\n");
 }
 
 TEST(PathHelpers, Table) {

@@ -65,7 +65,7 @@ void print_member_line(archive_job& job, int verbose) {
 }
 
 void print_totals(archive_job& job) {
-  if (job.verbose) {
+  if (job.opt.verbose) {
     std::printf("  --------  --------  ---                                      ----------------\n");
     std::printf("%10lu", static_cast<unsigned long>(job.total_orig));
     std::printf("%10lu", static_cast<unsigned long>(job.total_packed));
@@ -89,9 +89,9 @@ int list_archive(search_handle& entry, archive_job& job) {
   job.arc_fp = fp;
   std::printf("Listing archive: %s\n", entry.path.c_str());
   job.start_pos = find_archive_start(fp);
-  if (job.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
+  if (job.opt.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
   std::fseek(fp, job.start_pos, SEEK_SET);
-  print_list_heading(job.verbose);
+  print_list_heading(job.opt.verbose);
 
   unsigned lines = 0;
   bool stop = false;
@@ -101,18 +101,18 @@ int list_archive(search_handle& entry, archive_job& job) {
     job.cur_hdr = h;
     for (const auto& spec : job.specs) {
       if (!name_matches(h->name, spec)) continue;
-      if (job.prompt) {
+      if (job.opt.prompt) {
         lines++;
         if (lines % 22 == 0) {
           if (!ask_yes_no("More", 1)) {
             stop = true;
             break;
           }
-          print_list_heading(job.verbose);
+          print_list_heading(job.opt.verbose);
         }
       }
-      print_member_line(job, job.verbose);
-      if (job.verbose) {
+      print_member_line(job, job.opt.verbose);
+      if (job.opt.verbose) {
         std::string trimmed = h->name;  // "dir/" of other programs names "dir"
         while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
         std::string file = base_name(trimmed);
@@ -155,7 +155,5 @@ int cmd_list(archive_job& job) {
   return 1;
 }
 
-int cmd_list_verbose(archive_job& job) {
-  job.verbose = 1;
-  return cmd_list(job);
-}
+// The V command: the option parser has set the verbose level.
+int cmd_list_verbose(archive_job& job) { return cmd_list(job); }

@@ -52,7 +52,8 @@ TEST(MemberLine, ColumnsRatioAndTotals) {
 }
 
 TEST(Totals, ShortAndVerbose) {
-  archive_job job;
+  zq_options opts;
+  archive_job job(opts);
   job.count = 3;
   job.total_orig = 8901;
   job.total_packed = 4327;
@@ -61,7 +62,7 @@ TEST(Totals, ShortAndVerbose) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "  --------          -----------------------------------------\n"
             "      8901           3 files.\n");
-  job.verbose = 1;
+  opts.verbose = 1;
   testing::internal::CaptureStdout();
   print_totals(job);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),

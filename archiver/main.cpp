@@ -1,6 +1,7 @@
 // zq32: an archiver for LZH archives.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "crc.h"
 #include "fatal.h"
@@ -12,21 +13,22 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::exit(1);
   }
-  archive_job job;
-  char command = 0;
-  int rc = parse_command_line(argc, argv, job, command);
-  if (rc != PARSE_OK) {
-    std::fflush(stdout);
-    std::exit(rc);
-  }
-  make_crc_table();
+  int rc = 1;
   try {
-    rc = run_command(job, command);
+    zq_options options;
+    rc = parse_command_line(argc, argv, options);
+    if (rc == PARSE_OK) {
+      make_crc_table();
+      archive_job job(options);
+      rc = run_command(job);
+      report_error(job.error);
+    }
   } catch (const FatalError& e) {
-    std::fflush(stdout);
-    std::exit(e.exit_code);
+    rc = e.exit_code;
+  } catch (const std::bad_alloc&) {
+    std::printf("\nOut of memory\n");
+    rc = 3;
   }
-  report_error(job.error);
   std::fflush(stdout);
   std::exit(rc);
 }

@@ -43,7 +43,7 @@ FILE* create_output(const std::string& name) {
 
 FILE* open_output(archive_job& job, const std::string& name, uint32_t orig_size) {
   errno = 0;
-  if (job.prompt && host::exists(name) && !host::is_directory(name)) {
+  if (job.opt.prompt && host::exists(name) && !host::is_directory(name)) {
     std::printf("File '%s' already exists.", name.c_str());
     if (!ask_yes_no(" Overwrite", 0)) {
       job.error = 0;
@@ -51,9 +51,9 @@ FILE* open_output(archive_job& job, const std::string& name, uint32_t orig_size)
     }
   }
   FILE* fp = create_output(name);
-  if (!fp && job.subdirs && errno == ENOENT) {
+  if (!fp && job.opt.subdirs && errno == ENOENT) {
     std::string dir = dir_part(name);
-    if (job.prompt) {
+    if (job.opt.prompt) {
       std::printf("Path '%s' does not exist. ", dir.c_str());
       if (!ask_yes_no("Create", 1)) {
         job.error = 0;

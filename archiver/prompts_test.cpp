@@ -87,7 +87,8 @@ TEST_F(PathTest, MakePath) {
 TEST_F(PathTest, OpenOutputAsksBeforeOverwritingAndCreating) {
   std::string existing = (root / "a" / "old.txt").string();
   std::ofstream(existing) << "keep";
-  archive_job job;
+  zq_options opts;
+  archive_job job(opts);
   std::string err;
 
   // Declined overwrite: nothing opened, no error.
@@ -109,8 +110,8 @@ TEST_F(PathTest, OpenOutputAsksBeforeOverwritingAndCreating) {
   EXPECT_EQ(job.error, ENOENT);
 
   // With /s and /o the directories are made with a message.
-  job.subdirs = true;
-  job.prompt = 0;
+  opts.subdirs = true;
+  opts.prompt = 0;
   job.error = 0;
   testing::internal::CaptureStdout();
   FILE* fp = open_output(job, deep, 1);

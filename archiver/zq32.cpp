@@ -13,6 +13,7 @@
 #include "add.h"
 #include "delete.h"
 #include "extract.h"
+#include "fatal.h"
 #include "host.h"
 #include "list.h"
 #include "prompts.h"
@@ -157,10 +158,14 @@ bool is_option_argument(const std::string& arg) {
   return !host::slash_arg_is_path(arg, OPTION_LETTERS);
 }
 
-int parse_command_line(int& argc, char** argv, archive_job& job, char& command) {
-  job = archive_job{};
-  job.prompt = 1;
-  job.skip_empty_dirs = true;
+const zq_options& archive_job::default_options() {
+  static const zq_options options;
+  return options;
+}
+
+int parse_command_line(int& argc, char** argv, zq_options& options) {
+  options = zq_options{};
+  char& command = options.command;
 
   int i = 1;
   while (i < argc) {
@@ -171,14 +176,14 @@ int parse_command_line(int& argc, char** argv, archive_job& job, char& command) 
     }
     for (size_t k = 1; k < arg.size(); k++) {
       switch (std::tolower(static_cast<unsigned char>(arg[k]))) {
-        case 'v': job.verbose = 1; break;
-        case 'a': job.keep_attr = true; break;
-        case 's': job.subdirs = true; break;
-        case 'i': job.ignore_eas = true; break;
-        case 'o': job.prompt = 0; break;
-        case 'c': job.old_method = true; break;
-        case 'e': job.skip_empty_dirs = false; break;
-        case 'm': job.modified_only = true; break;
+        case 'v': options.verbose = 1; break;
+        case 'a': options.keep_attr = true; break;
+        case 's': options.subdirs = true; break;
+        case 'i': options.ignore_eas = true; break;
+        case 'o': options.prompt = 0; break;
+        case 'c': options.old_method = true; break;
+        case 'e': options.skip_empty_dirs = false; break;
+        case 'm': options.modified_only = true; break;
         case 'h':
         case '?':
           show_help();
@@ -200,7 +205,7 @@ int parse_command_line(int& argc, char** argv, archive_job& job, char& command) 
   std::vector<std::string> rest;
   if (first.size() > 1) {
     command = 'L';
-    job.archive = first;
+    options.archive = first;
     for (int k = 2; k < argc; k++) rest.push_back(argv[k]);
   } else {
     command = char(std::toupper(static_cast<unsigned char>(first[0])));
@@ -215,28 +220,31 @@ int parse_command_line(int& argc, char** argv, archive_job& job, char& command) 
       std::printf("Too few arguments. Enter NO arguments to get help\n");
       return 1;
     }
-    job.archive = argv[2];
+    options.archive = argv[2];
     for (int k = 3; k < argc; k++) rest.push_back(argv[k]);
   }
 
-  for (auto& c : job.archive)
+  for (auto& c : options.archive)
     if (c == '\\') c = '/';
-  auto slash = job.archive.rfind('/');
-  std::string last = slash == std::string::npos ? job.archive : job.archive.substr(slash + 1);
-  if (last.find('.') == std::string::npos) job.archive += ".Lzh";
+  auto slash = options.archive.rfind('/');
+  std::string last = slash == std::string::npos ? options.archive : options.archive.substr(slash + 1);
+  if (last.find('.') == std::string::npos) options.archive += ".Lzh";
 
   for (auto& spec : rest) {
     for (auto& c : spec)
       if (c == '\\') c = '/';
-    job.specs.push_back(spec);
+    options.specs.push_back(spec);
   }
-  if (job.specs.empty() && command != 'D') job.specs.push_back("*");
+  if (options.specs.empty() && command != 'D') options.specs.push_back("*");
+  if (command == 'V') options.verbose = 1;
+  options.move = command == 'M';
+  options.test_only = command == 'T';
   return PARSE_OK;
 }
 
-int run_command(archive_job& job, char command) {
+int run_command(archive_job& job) {
   for (const command_entry* e = command_table; e->letter; e++)
-    if (e->letter == command) return e->handler(job);
+    if (e->letter == job.opt.command) return e->handler(job);
   return 1;
 }
 
@@ -283,7 +291,7 @@ void* zq_alloc(size_t size) {
   if (!p) {
     std::printf("\nOut of memory.  %u bytes requested\n", unsigned(size));
     std::fflush(stdout);
-    std::exit(3);
+    fatal_exit(3);
   }
   return p;
 }

@@ -1,6 +1,6 @@
-// zq32's front end: the parsed command line of one run (archive_job), the
-// command table, the banner and help, the exit routine and the shared
-// allocate-or-exit routine.
+// zq32's front end: the parsed command line of one run (zq_options) and the
+// state of its command (archive_job), the command table, the banner and help,
+// the exit routine and the shared allocate-or-exit routine.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +12,12 @@
 
 struct member_header;
 
-// The parsed command line and the command state of one run.
-struct archive_job {
+// The command line of one run, as parsed; read-only from then on.
+struct zq_options {
+  char command = 0;                 // upper-case command letter
   std::string archive;              // archive name or pattern, slash-separated
   std::vector<std::string> specs;   // file specifications, slash-separated
-  FILE* arc_fp = nullptr;           // archive stream of the command in hand
-  member_header* cur_hdr = nullptr; // header of the member in hand
-  int verbose = 0;                  // /v or V; the add command adds 1
+  int verbose = 0;                  // /v or command V
   int prompt = 1;                   // 0 with /o
   bool subdirs = false;             // /s
   bool keep_attr = false;           // /a
@@ -26,19 +25,35 @@ struct archive_job {
   bool test_only = false;           // command T
   bool modified_only = false;       // /m
   bool skip_empty_dirs = true;      // cleared by /e
+  bool ignore_eas = false;          // /i
+  bool old_method = false;          // /c: store with -lh1-
+};
+
+// The state of one run of a command over its options.
+struct archive_job {
+  explicit archive_job(const zq_options& options)
+      : opt(options), archive(options.archive), specs(options.specs) {}
+  // A job under the options of a command line without option letters.
+  archive_job() : archive_job(default_options()) {}
+  static const zq_options& default_options();
+
+  const zq_options& opt;
+  std::string archive;              // archive in hand (a match of the pattern)
+  std::vector<std::string> specs;   // member specifications in hand (X takes
+                                    // a target directory off the front)
+  FILE* arc_fp = nullptr;           // archive stream of the command in hand
+  member_header* cur_hdr = nullptr; // header of the member in hand
   std::string target_dir;           // extract target ("" = none), ends in '\'
   int error = 0;                    // system error number reported at exit
   unsigned count = 0;               // members listed, added or extracted
   uint32_t total_orig = 0;
   uint32_t total_packed = 0;
-  bool ignore_eas = false;          // /i
-  bool old_method = false;          // /c: store with -lh1-
   int open_error = 0;               // last file that could not be opened for adding
   bool ea_member = false;           // writing an extended-attribute member
   std::vector<unsigned char> ea_buffer;  // extended-attribute work buffer
   std::string ea_owner;             // file whose extended attributes are stored
   FILE* batch_fp = nullptr;         // "Apply-Ea.Cmd" being written
-  int32_t start_pos = 0;            // offset of the first member header
+  int64_t start_pos = 0;            // offset of the first member header
 
   // Set by extract/test when a member failed its CRC, could not be decoded or
   // was not restored for a system reason: the command then fails.
@@ -63,11 +78,11 @@ extern const command_entry command_table[];
 // What parse_command_line found.
 enum : int { PARSE_OK = -1 };
 
-// Fills `job` from the arguments and sets `command` to the upper-case command
-// letter.  Option arguments are removed from argv in place (argc shrinks,
-// argv stays null-terminated).  Returns PARSE_OK, or the exit code the program
-// must end with (after the message, the banner or the help was printed).
-int parse_command_line(int& argc, char** argv, archive_job& job, char& command);
+// Fills `options` from the arguments.  Option arguments are removed from argv
+// in place (argc shrinks, argv stays null-terminated).  Returns PARSE_OK, or
+// the exit code the program must end with (after the message, the banner or
+// the help was printed).
+int parse_command_line(int& argc, char** argv, zq_options& options);
 
 // True when an argument beginning with '/' or '-' is an option group rather
 // than a host path (see the README of host/ for the rule).
@@ -77,7 +92,7 @@ void show_banner();
 void show_help();
 
 // Runs the handler of the command letter; the exit code.
-int run_command(archive_job& job, char command);
+int run_command(archive_job& job);
 
 // Prints the system description of a recorded error number on the error
 // output, one line without prefix, when it is not 0.

@@ -10,8 +10,7 @@ namespace {
 
 struct Parsed {
   int rc;
-  char command;
-  archive_job job;
+  zq_options job;
   std::vector<std::string> left;  // arguments left in the vector
   std::string out;
 };
@@ -23,9 +22,8 @@ Parsed parse(std::vector<std::string> args) {
   argv.push_back(nullptr);
   int argc = int(args.size());
   Parsed p;
-  p.command = 0;
   testing::internal::CaptureStdout();
-  p.rc = parse_command_line(argc, argv.data(), p.job, p.command);
+  p.rc = parse_command_line(argc, argv.data(), p.job);
   p.out = testing::internal::GetCapturedStdout();
   for (int i = 0; i < argc; i++) p.left.push_back(argv[i]);
   EXPECT_EQ(argv[argc], nullptr);
@@ -53,7 +51,7 @@ TEST(CommandLine, CommandsArchivesAndSpecifications) {
     SCOPED_TRACE(c.args[0] + " " + c.archive);
     Parsed p = parse(c.args);
     EXPECT_EQ(p.rc, PARSE_OK) << p.out;
-    EXPECT_EQ(p.command, c.command);
+    EXPECT_EQ(p.job.command, c.command);
     EXPECT_EQ(p.job.archive, c.archive);
     EXPECT_EQ(p.job.specs, c.specs);
   }
@@ -65,7 +63,7 @@ TEST(CommandLine, OptionsAnywhereAndRemovedFromTheVector) {
   for (const auto& args : orders) {
     Parsed p = parse(args);
     EXPECT_EQ(p.rc, PARSE_OK);
-    EXPECT_EQ(p.command, 'X');
+    EXPECT_EQ(p.job.command, 'X');
     EXPECT_EQ(p.job.prompt, 0);
     EXPECT_EQ(p.left, (std::vector<std::string>{"zq32", "x", "arc"}));
   }
@@ -75,6 +73,25 @@ TEST(CommandLine, OptionsAnywhereAndRemovedFromTheVector) {
               p.job.modified_only);
   EXPECT_FALSE(p.job.skip_empty_dirs);
   EXPECT_EQ(p.job.prompt, 1);
+}
+
+TEST(CommandLine, CommandLettersSetTheirOptions) {
+  struct Case {
+    std::string letter;
+    int verbose;
+    bool move, test_only;
+  };
+  const Case cases[] = {
+      {"a", 0, false, false}, {"m", 0, true, false}, {"t", 0, false, true},
+      {"v", 1, false, false}, {"x", 0, false, false}, {"l", 0, false, false},
+  };
+  for (const auto& c : cases) {
+    Parsed p = parse({c.letter, "arc"});
+    ASSERT_EQ(p.rc, PARSE_OK) << c.letter;
+    EXPECT_EQ(p.job.verbose, c.verbose) << c.letter;
+    EXPECT_EQ(p.job.move, c.move) << c.letter;
+    EXPECT_EQ(p.job.test_only, c.test_only) << c.letter;
+  }
 }
 
 TEST(CommandLine, ArgumentErrors) {

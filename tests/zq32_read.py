@@ -709,15 +709,18 @@ class Extract(Zq32Case):
         stream = bytes(arc[at + arc[at - 2] - 2 + 2:][:packed])
         noise = bytes((i * 97 + 13) % 251 for i in range(3000))
         huge = 0xFFFFFF00
-        # Malformed code tables end the program with "Bad table" instead.
+        # Malformed code tables are reported as "Bad table" on the member's
+        # line, and the run goes on with the next member.
         cases = [
-            ("truncated", header0("nums.txt", stream, method=b"-lh5-", orig=huge, crc=0), ""),
+            ("truncated", header0("nums.txt", stream, method=b"-lh5-", orig=huge, crc=0),
+             "CRC Error"),
             ("noise_lh5", header0("nums.txt", noise, method=b"-lh5-", orig=huge, crc=0),
-             "\nBad table\n"),
-            ("noise_lh1", header0("nums.txt", noise, method=b"-lh1-", orig=huge, crc=0), ""),
+             "Bad table"),
+            ("noise_lh1", header0("nums.txt", noise, method=b"-lh1-", orig=huge, crc=0),
+             "CRC Error"),
         ]
         nums = "".join("%d\n" % i for i in range(1, 2001)).encode()
-        for name, member, bad_table in cases:
+        for name, member, report in cases:
             with self.subTest(name=name):
                 self.write(name + ".lzh", member + header0("after.txt", b"next") + b"\0")
                 out_dir = os.path.join(self.dir, "o_" + name)
@@ -727,13 +730,10 @@ class Extract(Zq32Case):
                     rc, out, err = self.run_zq(cmd, "../" + name, "/o", cwd=out_dir)
                     self.assertLess(time.monotonic() - started, 30, cmd)
                     self.assertEqual(rc, 1, out)
-                    self.assertEqual(err, bad_table)
-                    if bad_table:
-                        self.assertNotIn("after.txt", out)
-                        continue
+                    self.assertEqual(err, "")
                     # The progress lines end at the start of the line, where
                     # the error is written, as for any damaged member.
-                    self.assertRegex(visible(out), "\x07CRC Error[^\n]* nums\\.txt\n")
+                    self.assertRegex(visible(out), "\x07" + report + "[^\n]* nums\\.txt\n")
                     self.assertIn(" after.txt\n", out)
                 size = os.path.getsize(os.path.join(out_dir, "nums.txt"))
                 self.assertLessEqual(size, 16 << 20)

@@ -94,11 +94,11 @@ struct Entry {
   std::exit(1);
 }
 
-void usage() {
-  std::fprintf(stderr,
+[[noreturn]] void usage(FILE* out = stderr, int status = 2) {
+  std::fprintf(out,
                "usage: mklookup [-p slots] [-f files-per-block] [-l list-max] [-m min-len] [-r] [-q] "
                "DISC_DIR OUTPUT\n");
-  std::exit(2);
+  std::exit(status);
 }
 
 bool is_prime(long n) {
@@ -283,7 +283,12 @@ int main(int argc, char** argv) {
       if (!end || *end != '\0' || v < 0) usage();
       return v;
     };
-    if (a == "-p") {
+    if (a == "--version") {
+      std::printf("mklookup %s\n", PROJECT_VERSION);
+      return 0;
+    } else if (a == "--help" || a == "-h") {
+      usage(stdout, 0);
+    } else if (a == "-p") {
       opt.prime = value();
     } else if (a == "-f") {
       opt.files_per_block = value();

@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -408,9 +409,37 @@ void draw_cmmnd_bar() {
 
 // ------------------------------------------------------------ the engine
 
-void scrollview_init(char* filename, BOOL m_cursor, int homeseek) {
+// A file chosen on a screen that cannot be opened: the message on the
+// bars until a key is pressed.  A path too long for the row loses its
+// middle, so the start of the message and the reason stay readable.
+static void show_open_failure(std::string why) {
+  while (!why.empty() && why.back() == '\n') why.pop_back();
+  if (why.size() > 80) {
+    size_t tick = why.find('`');
+    size_t end = why.rfind("': ");
+    if (tick != std::string::npos && end != std::string::npos && end > tick) {
+      size_t cut = why.size() - 77;  // characters to drop for "..." to fit
+      size_t from = tick + 1 + std::min<size_t>(3, end - tick - 1);  // after "D:\"
+      if (from + cut <= end) why.replace(from, cut, "...");
+    }
+  }
+  set_attrib(ATTR_BLUE);
+  pstring(24, 0, "%-80.80s", why.c_str());
+  pstring(25, 0, "%-80.80s", tr("Press any key to continue..."));
+  set_attrib(ATTR_TEXT);
+  video_update();
+  get_char();
+}
+
+BOOL scrollview_init(char* filename, BOOL m_cursor, int homeseek) {
   prnt_wait();
-  open_file(filename);
+  std::string why;
+  if (!try_open_file(filename, &why)) {
+    // The first screen has nothing to return to: the program ends.
+    if (stck_lvl_count <= 0) exit_with_message(why.c_str());
+    show_open_failure(why);
+    return FALSE;
+  }
   multiline_cursor = m_cursor;
   for (auto& l : lines) clear_line(&l);
   remove_bar();
@@ -419,6 +448,7 @@ void scrollview_init(char* filename, BOOL m_cursor, int homeseek) {
     display();
   }
   show_text_cursor(host::CursorShape::Hidden);
+  return TRUE;
 }
 
 void scrollview_done() { close_file(); }

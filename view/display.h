@@ -32,7 +32,10 @@ struct SCRN_INFO {
 // Opens `filename`, sets the cursor mode and empties the view.  With
 // `homeseek` not 0 the start of the file is shown with the bar on row 2;
 // with 0 the caller places the view with algn_page() and display().
-void scrollview_init(char* filename, BOOL m_cursor, int homeseek);
+// A file that cannot be opened (or is no regular file) ends the program
+// on the first screen; on a nested one its message shows until a key is
+// pressed and FALSE comes back: the caller returns to the screen below.
+BOOL scrollview_init(char* filename, BOOL m_cursor, int homeseek);
 // Closes the file.
 void scrollview_done();
 // The key loop: returns the first key it does not handle itself.

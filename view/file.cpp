@@ -1,6 +1,8 @@
 #include "file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -127,15 +129,36 @@ void clamp_offset() {
 
 // ------------------------------------------------------ buffered text file
 
-void open_file(const char* filename) {
+bool try_open_file(const char* filename, std::string* why) {
   close_file();
-  FILE* f = host::open_file(filename, "rb");
-  if (f == nullptr) fatal("Cannot open `%s': %s\n", filename, strerror(errno));
-  struct stat st;
-  int e = fstat(fileno(f), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (e != 0) {
-    fclose(f);
-    fatal("Cannot open `%s': %s\n", filename, strerror(e));
+  // Opened without waiting, so a FIFO or a device never blocks; only a
+  // regular file is kept.
+  std::string host_path = host::to_host_path(filename ? filename : "");
+  int e = 0;
+  int fdesc = -1;
+  struct stat st {};
+  const char* reason = nullptr;
+  if (host_path.empty() || filename == nullptr || *filename == '\0')
+    e = ENOENT;
+  else if (stat(host_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    reason = "Not a regular file";  // a socket cannot even be opened
+  else if ((fdesc = ::open(host_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) < 0)
+    e = errno;
+  if (e == 0 && reason == nullptr && fstat(fdesc, &st) != 0) e = errno;
+  if (e == 0 && reason == nullptr && S_ISDIR(st.st_mode)) e = EISDIR;
+  if (e == 0 && reason == nullptr && !S_ISREG(st.st_mode)) reason = "Not a regular file";
+  FILE* f = nullptr;
+  if (e == 0 && reason == nullptr) {
+    fcntl(fdesc, F_SETFL, fcntl(fdesc, F_GETFL) & ~O_NONBLOCK);
+    f = fdopen(fdesc, "rb");
+    if (f == nullptr) e = errno;
+  }
+  if (f == nullptr) {
+    if (fdesc >= 0) ::close(fdesc);
+    if (why != nullptr)
+      *why = std::string("Cannot open `") + (filename ? filename : "") + "': " +
+             (reason ? reason : strerror(e)) + "\n";
+    return false;
   }
   setvbuf(f, nullptr, _IONBF, 0);  // the window is the buffer
   fd = f;
@@ -144,6 +167,12 @@ void open_file(const char* filename) {
   empty_window(0);
   block_reads = 0;
   word_count = line_count = -1;
+  return true;
+}
+
+void open_file(const char* filename) {
+  std::string why;
+  if (!try_open_file(filename, &why)) exit_with_message(why.c_str());
 }
 
 void close_file() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // One block of the window.
 constexpr int BUF_SIZE = 8192;
@@ -20,10 +21,15 @@ constexpr int64_t WINDOW_SIZE = (BUF_SLOTS - 1) * static_cast<int64_t>(BUF_SIZE)
 
 // Opens the file (a DOS or host path) read-only, remembers its path and
 // size and empties the window; the word and line totals are forgotten.  The
-// current offset is left as it is: set it before reading.  When the file
-// cannot be opened the program ends with "Cannot open `PATH': REASON" on
-// the error output and status -1.
+// current offset is left as it is: set it before reading.  Only a regular
+// file is opened (a directory, FIFO, socket or device is refused without
+// waiting).  When the file cannot be opened the program ends with
+// "Cannot open `PATH': REASON" on the error output and status -1.
 void open_file(const char* filename);
+
+// The same, but a file that cannot be opened leaves no file open and
+// returns false, with that message (ending in a line feed) in *why.
+bool try_open_file(const char* filename, std::string* why);
 
 // Closes the open file (if any) and forgets the word and line totals.
 void close_file();

@@ -262,6 +262,41 @@ TEST(TextFileDeathTest, OpenFailureEndsTheProgram) {
               "^Cannot open `" + dir + "': Is a directory\n$");
 }
 
+TEST(TextFile, OnlyRegularFilesAreOpenedAndAFailureLeavesNoFileOpen) {
+  std::string ok = write_fixture("regular.txt", "abc");
+  std::string fifo = scratch_dir() + "/pipe.txt";
+  unlink(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  struct {
+    std::string path;
+    const char* reason;  // nullptr: opened
+  } cases[] = {
+      {ok, nullptr},
+      {fifo, "Not a regular file"},  // opening it must not wait for a writer
+      {"/dev/null", "Not a regular file"},
+      {scratch_dir(), "Is a directory"},
+      {scratch_dir() + "/missing.txt", "No such file or directory"},
+      {"", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    open_bytes("left over");  // a file open before: closed either way
+    std::string why = "unchanged";
+    bool opened = try_open_file(c.path.c_str(), &why);
+    EXPECT_EQ(opened, c.reason == nullptr);
+    if (c.reason) {
+      EXPECT_EQ(why, "Cannot open `" + c.path + "': " + c.reason + "\n");
+      set_current_offset(0);
+      EXPECT_EQ(get_next_char(), -1) << "no file is open";
+    } else {
+      EXPECT_EQ(get_filesize(), 3);
+      set_current_offset(0);
+      EXPECT_EQ(get_next_char(), 'a');
+    }
+    close_file();
+  }
+}
+
 // Offsets past 2^31 and 2^32 on a sparse file (no disk space used).
 TEST(TextFile, SparseFileBeyondFourGigabytes) {
   const int64_t size = (int64_t{1} << 32) + 3 * BUF_SIZE + 100;  // > 4 GB

@@ -264,7 +264,7 @@ long find_header_line(const std::string& dir) {
 // ------------------------------------------------------------------ screens
 
 void view_index(char* path_name, char* title) {
-  scrollview_init(path_name, TRUE, TRUE);
+  if (!scrollview_init(path_name, TRUE, TRUE)) return;
   init_scrn(title, FALSE);
   for (;;) {
     int c = check_key(index_base_dir(path_name));
@@ -302,7 +302,7 @@ void view_global_index() {
 
   char title[120];
   snprintf(title, sizeof title, "%s Global File Index", config.DISC_TITLE);
-  scrollview_init(g_indx_fname, TRUE, 0);
+  if (!scrollview_init(g_indx_fname, TRUE, 0)) return;
   init_scrn(title, FALSE);
   if (offset < 0 || offset >= get_filesize() || hl_line < 2 || hl_line > 23)
     algn_page(0, 2);
@@ -509,15 +509,16 @@ void swap_index_stack() {
     std::string english = file.substr(0, dot) + ".txt";
     std::string target = dir + tr(english.c_str());
     if (!find_file(target.c_str())) target = dir + english;
-    if (find_file(target.c_str()) && target.size() < SCRN_FNAME_LEN) {
+    if (find_file(target.c_str()) && target.size() < SCRN_FNAME_LEN &&
+        try_open_file(target.c_str(), nullptr)) {
+      close_file();
       // The same entry in the new file: its name, below the same header;
       // on a header line of the global index, the same header line.
       bool global = old == g_indx_fname;
       char name[NAME_BUF] = "";
       std::string hdr;
       bool on_header = false;
-      if (find_file(old.c_str())) {
-        open_file(old.c_str());
+      if (try_open_file(old.c_str(), nullptr)) {
         get_nextword(*saved_offset, name);
         if (global) {
           on_header = is_header_line(*saved_offset);
@@ -527,7 +528,7 @@ void swap_index_stack() {
       }
 
       long found_at = 0;
-      open_file(target.c_str());
+      try_open_file(target.c_str(), nullptr);
       long size = static_cast<long>(get_filesize());
       if (on_header) {
         long h = find_header_line(hdr);

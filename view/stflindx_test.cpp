@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -1431,6 +1434,76 @@ TEST_F(IndexWalk, LanguageKeysKeepTheBarOnItsEntry) {
   EXPECT_EQ(title2, title);
   EXPECT_EQ(bar2, bar);
   EXPECT_EQ(con->keys_left(), 0u);
+}
+
+// ------------------------------------------- files that cannot be opened
+
+TEST_F(IndexBrowser, EntryThatCannotBeOpenedSaysSoAndReturnsToTheIndex) {
+  write("dirs.txt",
+        "FIFO.TXT     a named pipe\n"
+        "DEV.TXT      a device\n"
+        "LOCKED.TXT   no permission\n"
+        "PIPEDIR      a directory whose index is a pipe\n"
+        "SOCK.TXT     a socket\n");
+  ASSERT_EQ(mkfifo((disc + "/FIFO.TXT").c_str(), 0644), 0);
+  fs::create_symlink("/dev/null", disc + "/DEV.TXT");
+  write("LOCKED.TXT", "secret\n", 0);
+  fs::create_directories(disc + "/PIPEDIR");
+  ASSERT_EQ(mkfifo((disc + "/PIPEDIR/00_index.txt").c_str(), 0644), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  snprintf(addr.sun_path, sizeof addr.sun_path, "%s/SOCK.TXT", disc.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  close(sock);
+  struct {
+    int downs;
+    const char* message;  // row 24; nullptr: the file opened (root reads everything)
+  } cases[] = {
+      {0, "Cannot open `D:\\FIFO.TXT': Not a regular file"},
+      {1, "Cannot open `D:\\DEV.TXT': Not a regular file"},
+      {2, geteuid() == 0 ? nullptr : "Cannot open `D:\\LOCKED.TXT': Permission denied"},
+      {3, "Cannot open `D:\\PIPEDIR\\00_index.txt': Not a regular file"},
+      {4, "Cannot open `D:\\SOCK.TXT': Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.downs);
+    std::vector<int> k(c.downs, KEY_DOWN);
+    k.insert(k.end(), {KEY_ENTER, HOOK});
+    if (c.message) k.push_back('x');  // any key returns
+    else k.push_back(KEY_ESC);
+    k.insert(k.end(), {HOOK, KEY_ESC});
+    keys(k);
+    std::string msg, prompt, title;
+    std::vector<int> bar;
+    hook([&] {
+      msg = row(24);
+      prompt = row(25);
+    });
+    snap_view(title, bar);
+    browse();
+    if (c.message) {
+      EXPECT_EQ(msg, c.message);
+      EXPECT_EQ(prompt, "Press any key to continue...");
+    }
+    EXPECT_TRUE(contains(title, "Test Disc Directories")) << title;
+    EXPECT_EQ(bar, std::vector<int>{2 + c.downs});
+    EXPECT_EQ(con->keys_left(), 0u);
+  }
+}
+
+TEST_F(IndexBrowser, LongPathThatCannotBeOpenedKeepsTheReasonInView) {
+  std::string dir = std::string(70, 'L');
+  write("dirs.txt", dir + "\\PIPE.TXT\n");
+  fs::create_directories(disc + "/" + dir);
+  ASSERT_EQ(mkfifo((disc + "/" + dir + "/PIPE.TXT").c_str(), 0644), 0);
+  keys({KEY_ENTER, HOOK, 'x', KEY_ESC});
+  std::string msg;
+  hook([&] { msg = row(24); });
+  browse();
+  EXPECT_EQ(msg.size(), 80u) << msg;
+  EXPECT_EQ(msg.rfind("Cannot open `D:\\...LLL", 0), 0u) << msg;
+  EXPECT_TRUE(contains(msg, "L\\PIPE.TXT': Not a regular file")) << msg;
 }
 
 }  // namespace

@@ -388,7 +388,10 @@ bool search_and_list(const char* word) {
     remove_index();
     return false;
   }
-  scrollview_init(lkup_index_fname, TRUE, 1);
+  if (!scrollview_init(lkup_index_fname, TRUE, 1)) {
+    remove_index();
+    return false;
+  }
   init_scrn(word);
   return true;
 }

@@ -897,7 +897,7 @@ const char* find_descript(const char* fname) {
 int view_findex_qx(char* path_name, char* fname) {
   char title[200];
   snprintf(title, sizeof title, "Unzipped Contents of %s", fname);
-  scrollview_init(path_name, TRUE, TRUE);
+  if (!scrollview_init(path_name, TRUE, TRUE)) return 0;
   init_scrn(title, TRUE);
   for (;;) {
     int c = check_key(path_name);

@@ -275,13 +275,16 @@ static void jump_cursor() {
 
 void viewfile(char* filename) {
   if (init_offset != 0) {
-    scrollview_init(filename, FALSE, 0);
-    algn_page(find_cursor_position(), 12);
-    display();
+    bool opened = scrollview_init(filename, FALSE, 0);
+    if (opened) {
+      algn_page(find_cursor_position(), 12);
+      display();
+    }
     init_offset = 0;
     pos_value = 0;
-  } else {
-    scrollview_init(filename, FALSE, 1);
+    if (!opened) return;
+  } else if (!scrollview_init(filename, FALSE, 1)) {
+    return;
   }
   init_scrn(filename);
 

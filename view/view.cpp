@@ -95,6 +95,16 @@ char disc_letter(const std::string& dir) {
 
 void print_usage(FILE* out) { fprintf(out, "%s\n", tr(usage_text)); }
 
+// An argument beginning with "/" that names an existing file or directory
+// (or is a pattern matching one) is a host path, never an option.
+bool names_host_file(const char* a) { return a && a[0] == '/' && find_file(a); }
+
+// The same, or a "/" argument that holds a second "/": a host path too,
+// even when nothing is there (a mistyped path then says so).
+bool host_path_arg(const char* a) {
+  return names_host_file(a) || (a && a[0] == '/' && strchr(a + 1, '/') != nullptr);
+}
+
 std::string disc_file(char drive, const char* name) {
   char buf[PATH_BUF];
   snprintf(buf, sizeof buf, "%c:\\%s", drive, name);
@@ -129,9 +139,8 @@ int run_files(const char* pattern) {
   video_init();
   find_files(nullptr);
   while (const char* found = find_files(pattern)) {
-    char name[PATH_BUF + 16];
-    snprintf(name, sizeof name, "%s", found);
-    viewfile(name);
+    std::string name = found;  // however long the host path is
+    viewfile(name.data());
   }
   video_done();
   return 0;
@@ -176,6 +185,7 @@ void usage_check(int argc, char** argv) {
   if (argc != 2 || !argv[1]) return;
   const char* a = argv[1];
   if ((a[0] != '-' && a[0] != '/') || (a[1] != 'h' && a[1] != '?')) return;
+  if (host_path_arg(a)) return;  // /home/me/notes.txt, mistyped or not
   fputs("\n", stdout);
   printf(tr_fmt("View, Version %3.2f\r\n"), VERSION);
   fputs("discview - a text-mode browser for CD-ROM collections.\n\n", stdout);
@@ -192,10 +202,20 @@ void lang_check(int* argc, char** argv) {
       ++i;
       continue;
     }
+    // /lib/os-release is a file to view; /l/usr/share/x.trn and /lx.trn
+    // are translation files; /lnone/x.trn is a path that is not there.
+    if (names_host_file(a)) {
+      ++i;
+      continue;
+    }
     std::string name;
-    for (const char* p = a + 2; *p && !isspace(static_cast<unsigned char>(*p)) && name.size() < 79; ++p)
-      name += *p;
-    if (!name.empty() && find_file(name.c_str())) select_language(name.c_str());
+    for (const char* p = a + 2; *p && !isspace(static_cast<unsigned char>(*p)); ++p) name += *p;
+    bool exists = !name.empty() && find_file(name.c_str());
+    if (!exists && strchr(a + 1, '/') != nullptr) {
+      ++i;
+      continue;
+    }
+    if (exists) select_language(name.c_str());
     for (int j = i; j < *argc; ++j) argv[j] = argv[j + 1];
     --*argc;
   }

@@ -43,5 +43,7 @@ bool same_conversions(const char* fmt1, const char* fmt2);
 // Prints the help text and ends the program (status 0) when the only
 // argument asks for it.
 void usage_check(int argc, char** argv);
-// Handles and removes every "/l<file>" option; lowers *argc.
+// Handles and removes every "/l<file>" option; lowers *argc.  An argument
+// beginning with "/" that names an existing file, or that holds a second
+// "/" while "/l" plus the rest names nothing, is a host path and stays.
 void lang_check(int* argc, char** argv);

@@ -1,6 +1,7 @@
 #include "view.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -134,6 +135,8 @@ TEST_F(Start, MessagesAndExitStatuses) {
   write("DISC/cdrom.cfg", "DISC_TITLE \"Disc\"\n");
   write("DISC/dirs.txt", "GAMES  games\n");
   write("DOCS/a.txt", "a\n");
+  mkdir("PIPES");
+  ASSERT_EQ(mkfifo(at("PIPES/pipe.txt").c_str(), 0644), 0);
   map('D', "DISC");
   map('E', "NOIDX");
   const std::string loading = "Loading config file...\n";
@@ -162,6 +165,8 @@ TEST_F(Start, MessagesAndExitStatuses) {
       {"given drive", "", {"d:"}, false, 0, loading, ""},
       {"current drive", "DISC", {}, false, 0, loading, ""},
       {"one file", "DOCS", {"a.txt"}, false, 0, "", ""},
+      {"a named pipe to view", "PIPES", {"pipe.txt"}, true, -1, "",
+       "Cannot open `pipe.txt': Not a regular file\n"},
       {"a pattern", "", {"DOCS/*.TXT"}, false, 0, "", ""},
   };
   for (const auto& c : cases) {
@@ -288,6 +293,70 @@ TEST_F(Start, GivenDriveWithoutAnIndexStillStartsTheBrowser) {
   EXPECT_EQ(o.status, -1);
   EXPECT_EQ(o.err, "Cannot open `E:\\00_index.txt': No such file or directory\n");
   EXPECT_FALSE(con->active()) << "the message shows on the restored terminal";
+}
+
+TEST_F(Start, HostPathsOnTheCommandLine) {
+  write("fr.trn", "LANGUAGE \"French\" \"Francais\"\n");
+  write("notes.txt", "host notes\n");
+  // Longer than any 80- or 96-character buffer, and still opened whole.
+  std::string deep = std::string(60, 'd') + "/" + std::string(60, 'e') + "/long notes.txt";
+  write(deep, "deep notes\n");
+  struct {
+    const char* name;
+    std::vector<std::string> args;  // "@x": the host path of x in the scratch directory
+    int status;                      // when the program ended; 0: it viewed a file
+    const char* shown;               // text of the viewer, or the error output
+    const char* language = "English";
+  } cases[] = {
+      {"an absolute file is viewed", {"@notes.txt"}, 0, "host notes"},
+      {"a long absolute path is not cut", {"@" + deep}, 0, "deep notes"},
+      {"a pattern of host paths", {"@*.txt"}, 0, "host notes"},
+      {"/l with an absolute translation file", {"/l@fr.trn", "@notes.txt"}, 0, "host notes",
+       "French"},
+      {"a mistyped path is no help request", {"/h-not-here/notes.txt"}, -1,
+       "Can't find file /h-not-here/notes.txt\n"},
+      {"a mistyped path is no translation option", {"/lnone/x.trn"}, -1,
+       "Can't find file /lnone/x.trn\n"},
+      {"a missing absolute file", {"@missing.txt"}, -1, "Can't find file @missing.txt\n"},
+  };
+  auto expand = [&](std::string s) {
+    for (size_t p; (p = s.find('@')) != std::string::npos;) s.replace(p, 1, root.string() + "/");
+    return s;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(expand(a));
+    Outcome o = run(args, {}, true);
+    EXPECT_EQ(o.out.find("View, Version"), std::string::npos) << "no help text";
+    if (c.status == 0) {
+      ASSERT_TRUE(o.dry) << o.err;
+      EXPECT_NE(con->dump().find(c.shown), std::string::npos) << con->dump();
+      con->end();
+    } else {
+      EXPECT_TRUE(o.ended);
+      EXPECT_EQ(o.status, c.status);
+      EXPECT_EQ(o.err, expand(c.shown));
+    }
+    EXPECT_STREQ(get_lang_type(), c.language);
+    language_off();
+  }
+}
+
+TEST_F(Start, SystemPathsBeginningWithOptionLetters) {
+  // Paths of the host whose text starts like an option: /lib..., /h...
+  for (const char* path : {"/lib/os-release", "/etc/hostname", "/home"}) {
+    SCOPED_TRACE(path);
+    if (!std::filesystem::exists(path)) continue;
+    Args a({path});
+    int argc = a.argc();
+    lang_check(&argc, a.argv.data());
+    ASSERT_EQ(argc, 2) << "kept as an argument";
+    EXPECT_STREQ(a.argv[1], path);
+    Outcome o = run({path}, {}, true);
+    EXPECT_EQ(o.out.find("View, Version"), std::string::npos);
+    con->end();
+  }
 }
 
 TEST_F(Start, ExitProgRestoresTheConsole) {

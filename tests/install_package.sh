@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The programs as a user gets them: configured without the tests (no
+# GoogleTest needed), installed with "cmake --install" into a prefix, and run
+# from there: every program answers --version with the project version,
+# discview opens the installed sample disc in the installed translation,
+# zq32 packs and unpacks.
+set -uo pipefail
+
+TOOLS_DIR=${TOOLS_DIR:?TOOLS_DIR must name the build directory}
+SOURCE_DIR=${SOURCE_DIR:?SOURCE_DIR must name the source directory}
+tmp=$(mktemp -d /tmp/install-package.XXXXXX)
+sock="install-package-$$"
+cleanup() {
+  tmux -L "$sock" kill-server 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fails=0
+fail() {
+  echo "FAIL: $*"
+  fails=$((fails + 1))
+}
+
+version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
+[ -n "$version" ] || fail "no project version in CMakeLists.txt"
+
+# The programs an installation holds: discview, zq32 and every tool built
+# from tools/*.cpp.
+programs=(discview zq32)
+for f in "$SOURCE_DIR"/tools/*.cpp; do
+  n=$(basename "$f" .cpp)
+  case "$n" in *_test) ;; *) programs+=("$n") ;; esac
+done
+
+# --- Configuring without the tests needs no GoogleTest and builds no test.
+notest="$tmp/notest"
+if cmake -S "$SOURCE_DIR" -B "$notest" -DBUILD_TESTING=OFF \
+     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON >"$tmp/configure.log" 2>&1; then
+  targets=$(cmake --build "$notest" --target help 2>/dev/null)
+  for p in "${programs[@]}"; do
+    grep -qx "\.\.\. $p" <<<"$targets" || fail "BUILD_TESTING=OFF: no target $p"
+  done
+  grep -q '_tests$' <<<"$targets" && fail "BUILD_TESTING=OFF still builds test binaries: $(grep '_tests$' <<<"$targets" | tr '\n' ' ')"
+  ntests=$(ctest --test-dir "$notest" -N 2>/dev/null | sed -n 's/^Total Tests: //p')
+  [ "${ntests:-0}" = 0 ] || fail "BUILD_TESTING=OFF registers $ntests tests"
+else
+  fail "configuring with BUILD_TESTING=OFF and without GoogleTest failed: $(tail -5 "$tmp/configure.log")"
+fi
+
+# check_tree NAME ROOT: what an installation under ROOT (a prefix) holds and
+# that its programs work from there.
+check_tree() {
+  local name=$1 root=$2
+  local want=(share/discview/sample-disc/cdrom.cfg share/discview/sample-disc/dirs.txt
+              share/discview/sample-disc/lang/lookup.db share/discview/sample-disc2/cdrom.cfg
+              share/discview/deutsch.trn share/discview/francais.trn
+              share/doc/discview/README.md)
+  for p in "${programs[@]}"; do want+=("bin/$p"); done
+  for f in "${want[@]}"; do
+    [ -f "$root/$f" ] || fail "$name: $f is not installed"
+  done
+  for p in "${programs[@]}"; do
+    [ -x "$root/bin/$p" ] || fail "$name: bin/$p is not executable"
+  done
+  [ -x "$root/share/discview/sample-disc/tools/showdoc.sh" ] ||
+    fail "$name: the sample disc's own viewer lost its executable bit"
+
+  # --version of every program: its name and the project version, status 0.
+  local p out
+  for p in "${programs[@]}"; do
+    [ "$p" = zq32 ] && continue  # zq32 --version: checked below once it has one
+    out=$("$root/bin/$p" --version 2>&1)
+    [ $? = 0 ] || fail "$name: $p --version: status not 0"
+    [ "$out" = "$p $version" ] || fail "$name: $p --version printed $(printf %q "$out"), wanted '$p $version'"
+  done
+  out=$("$root/bin/discview" --help 2>&1)
+  case "$out" in *"View, Version 2.32"*"Usage: view"*) ;;
+    *) fail "$name: discview --help did not show the help: $(printf %q "$out")" ;; esac
+
+  # zq32 from the installation packs and unpacks.
+  local work="$tmp/$name-zq32"
+  mkdir -p "$work/src" "$work/out" "$tmp/home"
+  seq 1 3000 >"$work/src/numbers.txt"
+  head -c 5000 /dev/urandom >"$work/src/noise.bin"
+  (cd "$work/src" && HOME="$tmp/home" "$root/bin/zq32" a "$work/t.lzh" numbers.txt noise.bin >/dev/null) ||
+    fail "$name: zq32 a failed"
+  (cd "$work/out" && HOME="$tmp/home" "$root/bin/zq32" x "$work/t.lzh" >/dev/null) ||
+    fail "$name: zq32 x failed"
+  for f in numbers.txt noise.bin; do
+    cmp -s "$work/src/$f" "$work/out/$f" || fail "$name: zq32 did not give back $f"
+  done
+
+  # discview from the installation on the installed sample disc, in the
+  # installed German translation.
+  tmux -L "$sock" kill-server 2>/dev/null
+  tmux -L "$sock" new-session -d -s t -x 80 -y 25 \
+    "env HOME='$tmp/home' PATH='$root/bin:/usr/bin:/bin' '$root/bin/discview' \
+       '/l$root/share/discview/deutsch.trn' '$root/share/discview/sample-disc'; sleep 30"
+  local screen="" i
+  for i in $(seq 80); do
+    screen=$(tmux -L "$sock" capture-pane -p -t t 2>/dev/null)
+    grep -q 'Wortsuche' <<<"$screen" && break
+    sleep 0.1
+  done
+  grep -q '^ *Sample Disc Directories *$' <<<"$screen" ||
+    fail "$name: discview did not open the installed sample disc:
+$screen"
+  grep -q 'Wortsuche' <<<"$screen" ||
+    fail "$name: discview did not take the installed German translation:
+$screen"
+  tmux -L "$sock" send-keys -t t Escape
+  tmux -L "$sock" kill-server 2>/dev/null
+}
+
+# --- cmake --install into a prefix.
+prefix="$tmp/prefix"
+if cmake --install "$TOOLS_DIR" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+  check_tree install "$prefix"
+else
+  fail "cmake --install failed: $(tail -5 "$tmp/install.log")"
+fi
+
+echo "$fails failures"
+[ "$fails" = 0 ]
