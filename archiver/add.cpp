@@ -21,6 +21,7 @@
 #include "header.h"
 #include "host.h"
 #include "list.h"
+#include "prompts.h"
 #include "rewrite.h"
 #include "zq32.h"
 
@@ -217,9 +218,12 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   } else {
     h.attr = host::ATTR_ARCHIVE;
   }
-  std::printf("%10lu%10lu%3d%% ", 0UL, 0UL, 0);
-  std::printf(" %s\r", source.c_str());
-  std::fflush(stdout);
+  FILE* progress = progress_output();
+  if (progress) {
+    std::fprintf(progress, "%10lu%10lu%3d%% ", 0UL, 0UL, 0);
+    std::fprintf(progress, " %s\r", source.c_str());
+    std::fflush(progress);
+  }
 
   h.name = stored;
   if (!ea_flag && (entry.flags & FT_FILE) && (entry.flags & FT_EAS) && job.batch_fp)
@@ -236,10 +240,10 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   if (job.opt.old_method) {
     std::memcpy(h.method, "-lh1-", 5);
     for (auto& c : h.name) c = char(std::toupper(static_cast<unsigned char>(c)));
-    r = lzh1_encode(src, job.arc_fp, stdout);
+    r = lzh1_encode(src, job.arc_fp, progress);
   } else {
     std::memcpy(h.method, "-lh5-", 5);
-    r = lzh5_encode(src, job.arc_fp, stdout);
+    r = lzh5_encode(src, job.arc_fp, progress);
   }
   if (r.write_error) cant_write(errno);
   h.orig_size = r.orig_size;
@@ -247,8 +251,10 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   h.crc = r.crc;
 
   if (r.stopped || !(h.packed_size < h.orig_size)) {
-    std::printf(" Storing...\r");
-    std::fflush(stdout);
+    if (progress) {
+      std::fprintf(progress, " Storing...\r");
+      std::fflush(progress);
+    }
     std::clearerr(src);
     std::rewind(src);
     std::fseek(job.arc_fp, data_pos, SEEK_SET);
@@ -468,10 +474,6 @@ int cmd_add(archive_job& job) {
     host::add_exit_routine(abort_cleanup);
   }
   failure.clear();
-  // A closed output pipe or a file-size limit must not end the run between
-  // its writes: the failures are seen as write errors instead.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
 
   if (!collect_files(job)) return 0;
   mark_archive_entries(job);

@@ -63,8 +63,6 @@ int cmd_delete(archive_job& job) {
     std::printf("Couldn't open %s: %s\n", job.archive.c_str(), error_text(err));
     return 1;
   }
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
   // The temporary archive goes when the run is cut short, as with add.
   static bool registered = false;
   if (!registered) {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <csignal>
 #include <cerrno>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,8 @@
 #include "fatal.h"
 #include "filewalk.h"
 #include "header.h"
+#include "member_name.h"
+#include "output_path.h"
 #include "prompts.h"
 #include "zq32.h"
 
@@ -65,17 +68,6 @@ bool usable_name(const unsigned char* name, size_t n) {
 std::string upper(std::string s) {
   for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-bool has_parent_component(const std::string& path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end - start == 2 && path.compare(start, 2, "..") == 0) return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 }  // namespace
@@ -382,36 +374,46 @@ void drop_batch_file(archive_job& job) {
 
 // ------------------------------------------------------------- extracting
 
-bool apply_ea_list(const unsigned char* list, size_t length, const std::string& target,
+bool apply_ea_list(const unsigned char* list, size_t length, const OutputPath& target,
                    unsigned long shown_size) {
+  const char* shown = target.shown.c_str();
   ea_bytes fea2;
   std::string why;
   if (!fealist_to_fea2list(list, length, fea2, why)) {
-    std::printf("EAs for '%s' not applied: the list is damaged (%s)\n", target.c_str(), why.c_str());
+    std::printf("EAs for '%s' not applied: the list is damaged (%s)\n", shown, why.c_str());
     return false;
   }
-  int rc = set_path_eas(target, fea2);
+  int rc = set_path_eas(target.host(), fea2);
   if (rc != 0) {
-    std::printf("Error %04x setting EAs for '%s'\n", unsigned(rc), target.c_str());
+    std::printf("Error %04x setting EAs for '%s'\n", unsigned(rc), shown);
     return false;
   }
-  std::printf("\t%5lu bytes to '%s'\n", shown_size, target.c_str());
+  std::printf("\t%5lu bytes to '%s'\n", shown_size, shown);
   return true;
 }
 
-std::string ea_target(const archive_job& job, const std::string& name) {
-  std::string n = to_slash(name);
-  std::string part = job.opt.subdirs ? strip_root(n) : base_name(n);
-  std::string target = job.target_dir + part;
-  const char* why = nullptr;
+bool apply_ea_list(const unsigned char* list, size_t length, const std::string& target,
+                   unsigned long shown_size) {
+  return apply_ea_list(list, length, working_file(target), shown_size);
+}
+
+bool ea_target_path(const archive_job& job, const std::string& name, OutputPath& target) {
+  std::string part = job.opt.subdirs ? archive_path(name) : archive_file_name(name);
+  target = output_path(job, part);
+  std::string why;
+  std::string link;
   if (part.empty()) why = "no name";
   else if (has_parent_component(part)) why = "name leads outside the target directory";
-  else if (target.size() > MEMBER_NAME_MAX) why = error_text(ENAMETOOLONG);
-  if (why) {
-    std::printf("EAs for '%s' not applied: %s\n", target.c_str(), why);
-    return "";
-  }
-  return target;
+  else if (target.shown.size() > MEMBER_NAME_MAX) why = error_text(ENAMETOOLONG);
+  else if (!(link = link_in_the_way(target)).empty()) why = link + " is a symbolic link";
+  if (why.empty()) return true;
+  std::printf("EAs for '%s' not applied: %s\n", target.shown.c_str(), why.c_str());
+  return false;
+}
+
+std::string ea_target(const archive_job& job, const std::string& name) {
+  OutputPath target;
+  return ea_target_path(job, name, target) ? target.shown : "";
 }
 
 namespace {
@@ -527,13 +529,14 @@ void apply_ea_archive(archive_job& job) {
     if (h.name.find("!README.EA") != std::string::npos || is_dir_member(h)) continue;
     for (const auto& spec : job.specs) {
       if (!name_matches(h.name, spec)) continue;
-      std::string target = ea_target(job, h.name);
-      if (target.empty() || too_large(h, target)) continue;
+      OutputPath target;
+      if (!ea_target_path(job, h.name, target) || too_large(h, target.shown)) continue;
       std::fseek(fp, long(next - int64_t(h.packed_size)), SEEK_SET);
       ea_bytes data;
       std::string why;
       if (!read_member_data(fp, h, data, why)) {
-        std::printf("EAs for '%s' not applied: %s: %s\n", target.c_str(), path.c_str(), why.c_str());
+        std::printf("EAs for '%s' not applied: %s: %s\n", target.shown.c_str(), path.c_str(),
+                    why.c_str());
         continue;
       }
       std::memcpy(buffer, data.data(), data.size());
@@ -563,7 +566,8 @@ void apply_ea_members(archive_job& job) {
       if (upper(strip_root(h.name)) == upper(EA_BATCH_NAME)) {
         for (const auto& spec : job.specs) {
           if (!name_matches(h.name, spec)) continue;
-          batch_out = {true, job.target_dir + (job.opt.subdirs ? strip_root(h.name) : base_name(h.name)),
+          std::string part = job.opt.subdirs ? archive_path(h.name) : archive_file_name(h.name);
+          batch_out = {true, output_path(job, part).host(),
                        h.orig_size, h.stamp};
           break;
         }
@@ -572,13 +576,14 @@ void apply_ea_members(archive_job& job) {
     }
     for (const auto& spec : job.specs) {
       if (stop || !name_matches(h.name, spec)) continue;
-      std::string target = ea_target(job, h.ea_owner);
-      if (target.empty() || too_large(h, target)) continue;
+      OutputPath target;
+      if (!ea_target_path(job, h.ea_owner, target) || too_large(h, target.shown)) continue;
       // A method the decoders do not know would end the program with the
       // work file left behind.
       if (!method_is(h, "-lh0-") && !method_is(h, "-lh1-") && !method_is(h, "-lh5-") &&
           !method_is(h, "-lh4-")) {
-        std::printf("EAs for '%s' not applied: unknown method '%.5s'\n", target.c_str(), h.method);
+        std::printf("EAs for '%s' not applied: unknown method '%.5s'\n", target.shown.c_str(),
+                    h.method);
         job.damaged = true;
         continue;
       }
@@ -614,7 +619,7 @@ void apply_ea_members(archive_job& job) {
         why = "CRC Error";
       }
       if (!read) {
-        std::printf("\nEAs for '%s' not applied: %s\n", target.c_str(), why.c_str());
+        std::printf("\nEAs for '%s' not applied: %s\n", target.shown.c_str(), why.c_str());
         continue;
       }
       apply_ea_list(buffer, size, target, (unsigned long)h.packed_size);
@@ -645,8 +650,12 @@ void restore_eas(archive_job& job) {
 }
 
 int make_dir_with_eas(archive_job& job, const std::string& dir, uint32_t size) {
+  return make_dir_with_eas(job, working_file(archive_path(dir)), size);
+}
+
+int make_dir_with_eas(archive_job& job, const OutputPath& dir, uint32_t size) {
   unsigned char* buffer = ea_work_buffer(job);
-  std::string name = to_slash(dir);
+  std::string name = to_slash(dir.shown);
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   FILE* fp = host::open_file(EA_DIR_TMP, "rb");
   if (!fp) {
@@ -659,16 +668,12 @@ int make_dir_with_eas(archive_job& job, const std::string& dir, uint32_t size) {
     std::printf("error reading from eadir.tmp!\n");
     return 0;
   }
-  size_t slash = name.rfind('/');
-  if (slash != std::string::npos && slash > 0) {
-    std::string parent = name.substr(0, slash);
-    make_path(parent);
-  }
+  if (dir.rel.find('/') != std::string::npos) make_output_dirs(dir.parent());
   ea_bytes fea2;
   std::string why;
   bool list_ok = size <= EA_LIST_MAX && fealist_to_fea2list(buffer, size, fea2, why);
   if (size > EA_LIST_MAX) why = "the list takes " + std::to_string(size) + " bytes";
-  int rc = host::make_dir(name);
+  int rc = mkdir(dir.host().c_str(), 0777) == 0 ? 0 : errno;
   if (rc == EEXIST) {
     std::printf("Couldn't apply EA to dir '%s',  the dir already existed.\n", name.c_str());
     return 0;
@@ -680,7 +685,7 @@ int make_dir_with_eas(archive_job& job, const std::string& dir, uint32_t size) {
   std::printf("MD %s\n", name.c_str());
   if (!list_ok) {
     std::printf("EAs for '%s' not applied: the list is damaged (%s)\n", name.c_str(), why.c_str());
-  } else if ((rc = set_path_eas(name, fea2)) != 0) {
+  } else if ((rc = set_path_eas(dir.host(), fea2)) != 0) {
     std::printf("Error %04x setting EAs for '%s'\n", unsigned(rc), name.c_str());
   }
   return 1;

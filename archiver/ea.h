@@ -27,6 +27,7 @@
 
 struct archive_job;
 struct file_entry;
+struct OutputPath;
 
 // The work buffer, and so the longest list: 65535 bytes of list.
 constexpr size_t EA_BUFFER_SIZE = 65536;
@@ -118,12 +119,17 @@ void drop_batch_file(archive_job& job);
 // "\t%5lu bytes to '%s'\n" with `shown_size`, or "Error %04x setting EAs
 // for '%s'\n".  A damaged or oversized list is refused with a message.
 // True when the attributes were set.
+bool apply_ea_list(const unsigned char* list, size_t length, const OutputPath& target,
+                   unsigned long shown_size);
+// The same for a target in the working directory.
 bool apply_ea_list(const unsigned char* list, size_t length, const std::string& target,
                    unsigned long shown_size);
 
-// The target of an attribute list: target_dir + the name with /s, or + its
-// file-name part without.  "" (and a message) when the name would lead
-// outside the target.
+// The target of an attribute list: the name (an archive path) with /s, or
+// its file-name part without, under the target directory.  False (and a
+// message) when the name would lead outside the target or through a
+// symbolic link.  ea_target gives the target as shown, "" when refused.
+bool ea_target_path(const archive_job& job, const std::string& name, OutputPath& target);
 std::string ea_target(const archive_job& job, const std::string& name);
 
 // After an archive was extracted: the attributes in a separate "Ea.Lzh"
@@ -138,5 +144,7 @@ void restore_eas(archive_job& job);
 // Creates a directory with the attributes held in "eadir.tmp" (`size` bytes,
 // the member's original size).  Prints "MD %s\n", "Couldn't apply EA to dir
 // '%s',  the dir already existed.\n" or "Error %04x'h creating '%s'
-// (DosMkDir2)\n".  1 when the directory was made.
+// (DosMkDir2)\n".  1 when the directory was made.  The string form makes
+// the directory under the working directory.
+int make_dir_with_eas(archive_job& job, const OutputPath& dir, uint32_t size);
 int make_dir_with_eas(archive_job& job, const std::string& dir, uint32_t size);

@@ -17,6 +17,8 @@
 #include "header.h"
 #include "host.h"
 #include "list.h"
+#include "member_name.h"
+#include "output_path.h"
 #include "prompts.h"
 #include "zq32.h"
 
@@ -24,17 +26,6 @@ namespace {
 
 // Longest output name (a 260-byte buffer with its terminator).
 constexpr size_t OUTPUT_NAME_MAX = 259;
-
-bool has_parent_component(const std::string& path) {
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
-    start = end + 1;
-  }
-  return false;
-}
 
 host::DosDateTime stamp_of(uint32_t stamp) {
   host::DosDateTime dt;
@@ -44,13 +35,17 @@ host::DosDateTime stamp_of(uint32_t stamp) {
 }
 host::DosDateTime stamp_of(const member_header& h) { return stamp_of(h.stamp); }
 
-// Refuses a name that would be written outside the target; prints the line.
-bool refuse_name(archive_job& job, const std::string& out_name, const std::string& part) {
-  const char* why = nullptr;
-  if (has_parent_component(part)) why = "name leads outside the target directory";
-  else if (out_name.size() > OUTPUT_NAME_MAX) why = error_text(ENAMETOOLONG);
-  if (!why) return false;
-  std::printf("%s not restored: %s\n", out_name.c_str(), why);
+// Refuses a name that would be written outside the target or through a
+// symbolic link; prints the line.
+bool refuse_name(archive_job& job, const OutputPath& out, bool dir_member) {
+  std::string why;
+  std::string link;
+  if (out.rel.empty() && !dir_member) why = "the member has no name";
+  else if (has_parent_component(out.rel)) why = "name leads outside the target directory";
+  else if (out.shown.size() > OUTPUT_NAME_MAX) why = error_text(ENAMETOOLONG);
+  else if (!(link = link_in_the_way(out)).empty()) why = link + " is a symbolic link";
+  if (why.empty()) return false;
+  std::printf("%s not restored: %s\n", out.shown.c_str(), why.c_str());
   job.damaged = true;
   return true;
 }
@@ -61,8 +56,9 @@ enum class Decoded { ok, crc_error, bad_table, write_error, unknown };
 // decoders show their progress on the member's line.
 DecodeResult run_decoder(archive_job& job, FILE* out, bool lh1) {
   member_header& h = *job.cur_hdr;
-  return lh1 ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout)
-             : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, stdout);
+  FILE* progress = progress_output();
+  return lh1 ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, progress)
+             : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, progress);
 }
 
 // Decodes the member in hand into `out`.
@@ -119,34 +115,55 @@ int64_t file_size(FILE* fp) {
 
 }  // namespace
 
-int extract_dir_member(archive_job& job, const std::string& out_name) {
+namespace {
+
+// Sets the date of a directory made from a member, and remembers it to set
+// again when the archive is done.
+void stamp_directory(archive_job& job, const OutputPath& dir, uint32_t stamp) {
+  int rc = host::set_file_datetime(dir.host(), stamp_of(stamp));
+  if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
+  else job.made_dirs.emplace_back(dir.host(), stamp);
+}
+
+void make_member_dir(const OutputPath& dir) {
+  if (make_output_dirs(dir)) std::printf("md %s\n", to_slash(dir.shown).c_str());
+}
+
+// The line ending of a member that did not decode.
+void report_decoded(archive_job& job, Decoded d, bool dir_member) {
+  if (d == Decoded::crc_error || d == Decoded::bad_table) {
+    const char* what = d == Decoded::crc_error ? "CRC Error" : "Bad table";
+    std::printf(dir_member ? "\x07\n%s" : "\x07%s", what);
+    job.damaged = true;
+  }
+  if (d == Decoded::write_error) job.damaged = true;
+}
+
+}  // namespace
+
+int extract_dir_member(archive_job& job, const OutputPath& dir) {
   if (job.opt.skip_empty_dirs) return 1;
-  std::string name = to_slash(out_name);
   member_header& h = *job.cur_hdr;
+  std::string name = to_slash(dir.shown);
   if (h.orig_size == 0) {
     if (job.opt.test_only) return 1;
-    std::string path = name;
-    if (make_path(path)) std::printf("md %s\n", path.c_str());
-    int rc = host::set_file_datetime(path, stamp_of(h));
-    if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
-    else job.made_dirs.emplace_back(path, h.stamp);
+    make_member_dir(dir);
+    stamp_directory(job, dir, h.stamp);
     return 1;
   }
   // The data holds the directory's extended attributes.  With /i, or when
   // they are more than a list can hold, the directory is made without them.
   if (!job.opt.test_only && (job.opt.ignore_eas || h.orig_size > EA_LIST_MAX)) {
-    std::string path = name;
-    if (make_path(path)) std::printf("md %s\n", path.c_str());
+    make_member_dir(dir);
     if (!job.opt.ignore_eas)
-      std::printf("EAs for '%s' not applied: the list takes %lu bytes, more than %lu\n", path.c_str(),
-                  (unsigned long)h.orig_size, (unsigned long)EA_LIST_MAX);
-    int rc = host::set_file_datetime(path, stamp_of(h));
-    if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
-    else job.made_dirs.emplace_back(path, h.stamp);
+      std::printf("EAs for '%s' not applied: the list takes %lu bytes, more than %lu\n",
+                  name.c_str(), (unsigned long)h.orig_size, (unsigned long)EA_LIST_MAX);
+    stamp_directory(job, dir, h.stamp);
     return 1;
   }
   if (!job.opt.test_only) host::remove_file(EA_DIR_TMP);
-  FILE* out = job.opt.test_only ? host::open_file("NUL", "wb") : open_output(job, EA_DIR_TMP, h.orig_size);
+  FILE* out = job.opt.test_only ? host::open_file("NUL", "wb")
+                            : open_output(job, working_file(EA_DIR_TMP), h.orig_size);
   if (!out) {
     if (job.opt.test_only) job.error = errno;
     return not_restored(job, name);
@@ -160,29 +177,22 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
   if (d == Decoded::unknown) {
     std::printf("\n\x07Unknown stowage '%.5s'. ", h.method);
     if (unknown_method(job, out)) {
-      host::remove_file("eadir.tmp");
+      host::remove_file(EA_DIR_TMP);
       return 1;
     }
   }
-  if (d == Decoded::crc_error) {
-    std::printf("\x07\nCRC Error");
-    job.damaged = true;
-  }
-  if (d == Decoded::write_error) job.damaged = true;
+  report_decoded(job, d, true);
   std::fflush(out);
   std::fclose(out);
   if (!job.opt.test_only) {
-    std::string path = name;
     if (d == Decoded::ok) {
-      make_dir_with_eas(job, path, h.orig_size);
+      make_dir_with_eas(job, dir, h.orig_size);
     } else {
       // A damaged list is not applied; the directory is still made.
-      if (d == Decoded::crc_error) std::printf("\n");
-      if (make_path(path)) std::printf("md %s\n", path.c_str());
+      if (d != Decoded::write_error) std::printf("\n");
+      make_member_dir(dir);
     }
-    int rc = host::set_file_datetime(path, stamp_of(h));
-    if (rc) std::printf("Error %04x setting dir date/time\n", unsigned(rc));
-    else job.made_dirs.emplace_back(path, h.stamp);
+    stamp_directory(job, dir, h.stamp);
     host::remove_file(EA_DIR_TMP);
   }
   return 1;
@@ -190,19 +200,17 @@ int extract_dir_member(archive_job& job, const std::string& out_name) {
 
 int extract_member(archive_job& job, int print) {
   member_header& h = *job.cur_hdr;
-  // Other programs end directory names with a slash.
-  std::string member = h.name;
   bool dir_member = is_dir_member(h);
-  if (dir_member)
-    while (!member.empty() && member.back() == '/') member.pop_back();
-  std::string part = job.opt.subdirs ? strip_root(member) : base_name(member);
+  // Member names are paths inside the archive: no drive, no root.
+  std::string part = job.opt.subdirs ? archive_path(h.name) : archive_file_name(h.name);
   if (dir_member && part.empty()) return 1;  // the root itself: nothing to make
-  std::string out_name = job.target_dir + part;
+  OutputPath out_path = output_path(job, part);
   bool ea_member = !h.ea_owner.empty();
-  if (ea_member && !job.opt.test_only) out_name = "eafile.tmp";
-  else if (!job.opt.test_only && refuse_name(job, out_name, part)) return 1;
+  if (ea_member && !job.opt.test_only) out_path = working_file(EA_FILE_TMP);
+  else if (!job.opt.test_only && refuse_name(job, out_path, dir_member)) return 1;
+  const std::string& out_name = out_path.shown;
 
-  if (dir_member) return extract_dir_member(job, out_name);
+  if (dir_member) return extract_dir_member(job, out_path);
 
   FILE* out;
   if (job.opt.test_only) {
@@ -210,7 +218,7 @@ int extract_member(archive_job& job, int print) {
     out = host::open_file("NUL", "wb");
     if (!out) job.error = errno ? errno : ENOENT;
   } else {
-    out = open_output(job, out_name, h.orig_size);
+    out = open_output(job, out_path, h.orig_size);
   }
   if (!out) return not_restored(job, out_name);
   std::setvbuf(out, nullptr, _IOFBF, 512);
@@ -225,12 +233,7 @@ int extract_member(archive_job& job, int print) {
     std::printf("\x07\nUnknown stowage '%.5s'. ", h.method);
     return unknown_method(job, out);
   }
-  if (d == Decoded::crc_error || d == Decoded::bad_table) {
-    // A member that cannot be decoded is reported like a CRC error; the
-    // run goes on with the next member.
-    std::printf("\x07%s", d == Decoded::bad_table ? "Bad table" : "CRC Error");
-    job.damaged = true;
-  }
+  report_decoded(job, d, false);
   int write_failed = d == Decoded::write_error || std::fflush(out) != 0;
   int write_errno = errno ? errno : EIO;
   std::fclose(out);
@@ -241,10 +244,10 @@ int extract_member(archive_job& job, int print) {
     return 0;
   }
   if (!job.opt.test_only) {
-    int rc = host::set_file_datetime(out_name, stamp_of(h));
+    int rc = host::set_file_datetime(out_path.host(), stamp_of(h));
     if (rc) std::printf("Couldn't stamp date/time!.rc=%04x", unsigned(rc));
     if (job.opt.keep_attr) {
-      rc = host::set_attributes(out_name, h.attr);
+      rc = host::set_attributes(out_path.host(), h.attr);
       if (rc) std::printf("Couldn't set file attribute. rc=%04x", unsigned(rc));
     }
   }

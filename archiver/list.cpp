@@ -101,7 +101,7 @@ int list_archive(search_handle& entry, archive_job& job) {
     job.cur_hdr = h;
     for (const auto& spec : job.specs) {
       if (!name_matches(h->name, spec)) continue;
-      if (job.opt.prompt) {
+      if (job.opt.prompt && output_is_terminal()) {
         lines++;
         if (lines % 22 == 0) {
           if (!ask_yes_no("More", 1)) {

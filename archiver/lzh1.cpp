@@ -6,6 +6,7 @@
 // Both directions update the adaptive tree in exactly the same way after
 // every symbol; the code is only defined by doing so.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -142,8 +143,8 @@ const PositionCode position_code;
 // ------------------------------------------------------------ ring buffer
 
 // The ring plus a mirror of its first 59 bytes, so that comparing 60 bytes
-// from any position never wraps.
-unsigned char text[kRing + kMaxMatch - 1];
+// from any position never wraps; then slack for comparisons by whole words.
+unsigned char text[kRing + kMaxMatch - 1 + 8];
 
 void reset_text() {
   std::memset(text, ' ', sizeof text);
@@ -160,10 +161,44 @@ int16_t rson[kRing + 257];
 int16_t dad[kRing + 1];
 int match_position;
 int match_length;
+// Bytes 1 to 8 of the string at each position in the trees, as a big-endian
+// number: comparing two of them orders the strings by those bytes.  A
+// position's bytes never change while it is in a tree (the ring is written
+// only 60 bytes ahead of the newest position), so they are taken once, when
+// it is inserted.
+uint64_t head8[kRing];
+
+inline uint64_t load_big_endian(const unsigned char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
 
 void init_match_trees() {
   for (int i = kRing + 1; i <= kRing + 256; i++) rson[i] = kNil;
   for (int i = 0; i < kRing; i++) dad[i] = kNil;
+}
+
+// The index of the first byte from index `from` on in which a and b differ,
+// or kMaxMatch when bytes `from` to 59 are equal.  Reads whole words, up to
+// 5 bytes beyond the 60.
+inline int first_difference(const unsigned char* a, const unsigned char* b, int from) {
+  for (int i = from; i < kMaxMatch; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (uint64_t d = x ^ y) {
+      int k;
+      if constexpr (std::endian::native == std::endian::little) {
+        k = std::countr_zero(d) >> 3;
+      } else {
+        k = std::countl_zero(d) >> 3;
+      }
+      return std::min(i + k, kMaxMatch);
+    }
+  }
+  return kMaxMatch;
 }
 
 // Inserts position r and finds its longest match (the nearest among equally
@@ -173,8 +208,19 @@ void insert_node(int r) {
   const unsigned char* key = &text[r];
   int p = kRing + 1 + key[0];
   rson[r] = lson[r] = kNil;
-  match_length = 0;
-  int i;
+  uint64_t head = load_big_endian(key + 1);
+  head8[r] = head;
+  // The best match so far as (length << 12) + 4094 - position: longer wins,
+  // and among equally long ones the nearer position (the smaller one).
+  int best = 0;
+  auto found = [&]() {
+    if (best != 0) {
+      match_length = best >> 12;
+      match_position = kRing - 2 - (best & (kRing - 1));
+    } else {
+      match_length = 0;
+    }
+  };
   for (;;) {
     if (cmp >= 0) {
       if (rson[p] != kNil) {
@@ -182,6 +228,7 @@ void insert_node(int r) {
       } else {
         rson[p] = int16_t(r);
         dad[r] = int16_t(p);
+        found();
         return;
       }
     } else {
@@ -190,22 +237,23 @@ void insert_node(int r) {
       } else {
         lson[p] = int16_t(r);
         dad[r] = int16_t(p);
+        found();
         return;
       }
     }
-    for (i = 1; i < kMaxMatch; i++) {
-      if ((cmp = key[i] - text[p + i]) != 0) break;
+    int i;
+    if (uint64_t d = head ^ head8[p]) {
+      i = 1 + (std::countl_zero(d) >> 3);
+      cmp = head > head8[p] ? 1 : -1;
+    } else {
+      i = first_difference(key, &text[p], 9);
+      cmp = (i < kMaxMatch) ? key[i] - text[p + i] : 0;
     }
-    if (i > kThreshold) {
-      int c = ((r - p) & (kRing - 1)) - 1;
-      if (i > match_length) {
-        match_position = c;
-        if ((match_length = i) >= kMaxMatch) break;
-      } else if (i == match_length && c < match_position) {
-        match_position = c;
-      }
-    }
+    int candidate = (i << 12) + ((p - r - 1) & (kRing - 1));
+    if (i > kThreshold && candidate > best) best = candidate;
+    if (i >= kMaxMatch) break;
   }
+  found();
   dad[r] = dad[p];
   lson[r] = lson[p];
   rson[r] = rson[p];

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -42,22 +43,34 @@ constexpr int kNPT = kNT;                // the larger of kNT and kNP
 //                      index p is node p
 // `next` and `prev` link the children of a node in hash chains; the chain of
 // the children of node q whose edge starts with byte c has its head at
-// hash(q, c) = q + 16 * c + 16384, inside `next` behind the node links.
+// hash(q, c), inside `next` behind the node links.  The hash spreads the
+// pairs over 32768 chains, so that a chain rarely holds more than one node.
 // A leaf replaced by a newer position of the same 256 bytes keeps a link to
 // its replacement in `next`.
 
 constexpr int kNil = 0;
-constexpr int kMaxHashVal = 3 * kDicSize + (kDicSize / 512 + 1) * 255;  // 28911
+constexpr int kHashBits = 15;
+constexpr int kMaxHashVal = kDicSize * 2 + (1 << kHashBits) - 1;
 
-inline int hash(int q, int c) { return q + (c << (kDicBits - 9)) + kDicSize * 2; }
+inline int hash(int q, int c) {
+  uint32_t key = (uint32_t(q) << 8) | uint32_t(c);
+  return int((key * 2654435761u) >> (32 - kHashBits)) + kDicSize * 2;
+}
 
 // text: the window and the look-ahead; the current position runs from 8192
-// to 16383, the 256 bytes behind the last one hold the look-ahead.
-unsigned char text[kDicSize * 2 + kMaxMatch];
-uint16_t level[kDicSize + 256];       // depth of an internal node or root
-uint16_t childcount[kDicSize + 256];  // children of an internal node
-uint16_t position[kDicSize + 256];    // most recent position through the node
-uint16_t parent[kDicSize * 2];
+// to 16383, the 256 bytes behind the last one hold the look-ahead.  Eight
+// bytes of slack behind them let comparisons load whole words.
+constexpr int kTextSize = kDicSize * 2 + kMaxMatch;
+unsigned char text[kTextSize + 8];
+// The fields of a node that the walks up and down the tree read together
+// sit side by side.  Leaves use only `parent`.
+struct Node {
+  uint16_t parent;
+  uint16_t level;       // depth of an internal node or root
+  uint16_t position;    // most recent position through the node
+  uint16_t childcount;  // children of an internal node
+};
+Node node[kDicSize * 2];
 uint16_t prev_link[kDicSize * 2];
 uint16_t next_link[kMaxHashVal + 1];
 int avail;                            // head of the free list of internal nodes
@@ -128,10 +141,10 @@ inline void put_bits(int n, unsigned x) {
 
 void init_tree() {
   for (int i = kDicSize; i < kDicSize + 256; i++) {
-    level[i] = 1;
-    position[i] = kNil;
+    node[i].level = 1;
+    node[i].position = kNil;
   }
-  for (int i = kDicSize; i < kDicSize * 2; i++) parent[i] = kNil;
+  for (int i = kDicSize; i < kDicSize * 2; i++) node[i].parent = kNil;
   avail = 1;
   for (int i = 1; i < kDicSize - 1; i++) next_link[i] = uint16_t(i + 1);
   next_link[kDicSize - 1] = kNil;
@@ -141,8 +154,8 @@ void init_tree() {
 // The child of q whose edge starts with byte c, or kNil.
 int child(int q, int c) {
   int r = next_link[hash(q, c)];
-  parent[kNil] = uint16_t(q);  // sentinel: the chain ends at kNil
-  while (parent[r] != q) r = next_link[r];
+  node[kNil].parent = uint16_t(q);  // sentinel: the chain ends at kNil
+  while (node[r].parent != q) r = next_link[r];
   return r;
 }
 
@@ -154,8 +167,30 @@ void make_child(int q, int c, int r) {
   next_link[r] = uint16_t(t);
   prev_link[t] = uint16_t(r);
   prev_link[r] = uint16_t(h);
-  parent[r] = uint16_t(q);
-  childcount[q]++;
+  node[r].parent = uint16_t(q);
+  node[q].childcount++;
+}
+
+// The number of equal bytes at a and b, up to n (n may be 0 or less).
+// Reads whole words, up to 7 bytes beyond the n compared.
+inline int common_prefix(const unsigned char* a, const unsigned char* b, int n) {
+  int k = 0;
+  while (k < n) {
+    uint64_t x, y;
+    std::memcpy(&x, a + k, 8);
+    std::memcpy(&y, b + k, 8);
+    if (uint64_t d = x ^ y) {
+      // The first differing byte: the lowest one in memory order.
+      if constexpr (std::endian::native == std::endian::little) {
+        k += std::countr_zero(d) >> 3;
+      } else {
+        k += std::countl_zero(d) >> 3;
+      }
+      return std::min(k, n);
+    }
+    k += 8;
+  }
+  return std::max(0, n);
 }
 
 // Splits the edge into `old` at depth matchlen with a new internal node
@@ -163,16 +198,16 @@ void make_child(int q, int c, int r) {
 void split(int old) {
   int n = avail;
   avail = next_link[n];
-  childcount[n] = 0;
+  node[n].childcount = 0;
   int t = prev_link[old];
   prev_link[n] = uint16_t(t);
   next_link[t] = uint16_t(n);
   t = next_link[old];
   next_link[n] = uint16_t(t);
   prev_link[t] = uint16_t(n);
-  parent[n] = parent[old];
-  level[n] = uint16_t(matchlen);
-  position[n] = uint16_t(pos);
+  node[n].parent = node[old].parent;
+  node[n].level = uint16_t(matchlen);
+  node[n].position = uint16_t(pos);
   make_child(n, text[matchpos + matchlen], old);
   make_child(n, text[pos + matchlen], pos);
 }
@@ -186,15 +221,15 @@ void insert_node() {
     // previous match position: start from there instead of the root.
     matchlen--;
     r = (matchpos + 1) | kDicSize;
-    while ((q = parent[r]) == kNil) r = next_link[r];
-    while (level[q] >= matchlen) {
+    while ((q = node[r].parent) == kNil) r = next_link[r];
+    while (node[q].level >= matchlen) {
       r = q;
-      q = parent[q];
+      q = node[q].parent;
     }
     t = q;
     while (t < kDicSize) {
-      position[t] = uint16_t(pos);
-      t = parent[t];
+      node[t].position = uint16_t(pos);
+      t = node[t].parent;
     }
   } else {
     q = text[pos] + kDicSize;
@@ -212,28 +247,25 @@ void insert_node() {
       j = kMaxMatch;
       matchpos = r;
     } else {
-      j = level[r];
-      matchpos = position[r];
+      j = node[r].level;
+      matchpos = node[r].position;
     }
     // A position not below the current one was recorded before the last
     // move of the buffer and stands 8192 bytes further back.
     if (matchpos >= pos) matchpos -= kDicSize;
-    const unsigned char* t1 = &text[pos + matchlen];
-    const unsigned char* t2 = &text[matchpos + matchlen];
-    while (matchlen < j) {
-      if (*t1 != *t2) {
-        split(r);
-        return;
-      }
-      matchlen++;
-      t1++;
-      t2++;
+    int same = common_prefix(&text[pos + matchlen], &text[matchpos + matchlen], j - matchlen);
+    if (matchlen + same < j) {
+      matchlen += same;
+      split(r);
+      return;
     }
+    matchlen = std::max(matchlen, j);
     if (matchlen >= kMaxMatch) break;
-    position[r] = uint16_t(pos);
+    node[r].position = uint16_t(pos);
     q = r;
-    if ((r = child(q, *t1)) == kNil) {
-      make_child(q, *t1, pos);
+    int c = text[pos + matchlen];
+    if ((r = child(q, c)) == kNil) {
+      make_child(q, c, pos);
       return;
     }
     matchlen++;
@@ -245,26 +277,27 @@ void insert_node() {
   t = next_link[r];
   next_link[pos] = uint16_t(t);
   prev_link[t] = uint16_t(pos);
-  parent[pos] = uint16_t(q);
-  parent[r] = kNil;
+  node[pos].parent = uint16_t(q);
+  node[r].parent = kNil;
   next_link[r] = uint16_t(pos);
 }
 
 // Removes the leaf `pos` (the string leaving the window); a parent left with
 // one child is merged into that child's edge and freed.
 void delete_node() {
-  if (parent[pos] == kNil) return;
+  if (node[pos].parent == kNil) return;
   int r = prev_link[pos];
   int s = next_link[pos];
   next_link[r] = uint16_t(s);
   prev_link[s] = uint16_t(r);
-  r = parent[pos];
-  parent[pos] = kNil;
-  if (r >= kDicSize || --childcount[r] > 1) return;
-  int t = position[r];
-  if (t >= pos) t -= kDicSize;
-  s = child(r, text[t + level[r]]);
-  t = prev_link[s];
+  r = node[pos].parent;
+  node[pos].parent = kNil;
+  if (r >= kDicSize || --node[r].childcount > 1) return;
+  // The remaining child is the one above the most recent leaf below r (the
+  // leaf just removed was the oldest, so that leaf is under the other one).
+  s = node[r].position;
+  while (node[s].parent != r) s = node[s].parent;
+  int t = prev_link[s];
   int u = next_link[s];
   next_link[t] = uint16_t(u);
   prev_link[u] = uint16_t(t);
@@ -274,8 +307,8 @@ void delete_node() {
   t = next_link[r];
   prev_link[t] = uint16_t(s);
   next_link[s] = uint16_t(t);
-  parent[s] = parent[r];
-  parent[r] = kNil;
+  node[s].parent = node[r].parent;
+  node[r].parent = kNil;
   next_link[r] = uint16_t(avail);
   avail = r;
 }

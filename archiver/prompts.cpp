@@ -5,9 +5,15 @@
 #include <cerrno>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "header.h"
 #include "host.h"
 #include "zq32.h"
+
+bool output_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+FILE* progress_output() { return output_is_terminal() ? stdout : nullptr; }
 
 int ask_yes_no(const char* question, int default_yes) {
   std::fflush(stdout);
@@ -30,43 +36,33 @@ int ask_yes_no(const char* question, int default_yes) {
   return answer;
 }
 
-namespace {
-
-FILE* create_output(const std::string& name) {
+FILE* open_output(archive_job& job, const OutputPath& path, uint64_t orig_size) {
+  (void)orig_size;
   errno = 0;
-  FILE* fp = host::open_file(name, "wb");
-  if (!fp) errno = errno == ENOSPC ? ENOSPC : ENOENT;
-  return fp;
-}
-
-}  // namespace
-
-FILE* open_output(archive_job& job, const std::string& name, uint32_t orig_size) {
-  errno = 0;
-  if (job.opt.prompt && host::exists(name) && !host::is_directory(name)) {
-    std::printf("File '%s' already exists.", name.c_str());
+  if (job.opt.prompt && output_exists(path) && !output_is_directory(path)) {
+    std::printf("File '%s' already exists.", path.shown.c_str());
     if (!ask_yes_no(" Overwrite", 0)) {
       job.error = 0;
       return nullptr;
     }
   }
-  FILE* fp = create_output(name);
+  FILE* fp = create_output_file(path);
   if (!fp && job.opt.subdirs && errno == ENOENT) {
-    std::string dir = dir_part(name);
+    OutputPath dir = path.parent();
     if (job.opt.prompt) {
-      std::printf("Path '%s' does not exist. ", dir.c_str());
+      std::printf("Path '%s' does not exist. ", dir.shown.c_str());
       if (!ask_yes_no("Create", 1)) {
         job.error = 0;
         return nullptr;
       }
     } else {
-      std::printf("Creating %s\n", dir.c_str());
+      std::printf("Creating %s\n", dir.shown.c_str());
     }
-    make_path(dir);
+    make_output_dirs(dir);
     errno = 0;
-    fp = create_output(name);
+    fp = create_output_file(path);
   }
-  if (!fp) job.error = errno;
+  if (!fp) job.error = errno == ENOSPC ? ENOSPC : ENOENT;
   return fp;
 }
 

@@ -97,13 +97,14 @@ TEST_F(PathTest, OpenOutputAsksBeforeOverwritingAndCreating) {
   ASSERT_NE(std::freopen(path.c_str(), "r", stdin), nullptr);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(open_output(job, existing, 4), nullptr);
+  EXPECT_EQ(open_output(job, OutputPath{existing, root.string(), "a/old.txt"}, 4), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "File '" + existing + "' already exists.");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), " Overwrite  [y/N]? " + WIPE);
   EXPECT_EQ(job.error, 0);
 
   // Without /s a missing directory is an error.
-  std::string deep = (root / "n1" / "n2" / "f.txt").string();
+  std::string deep_name = (root / "n1" / "n2" / "f.txt").string();
+  OutputPath deep{deep_name, root.string(), "n1/n2/f.txt"};
   testing::internal::CaptureStdout();
   EXPECT_EQ(open_output(job, deep, 1), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

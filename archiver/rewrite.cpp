@@ -10,6 +10,7 @@
 #include "fcopy.h"
 #include "header.h"
 #include "host.h"
+#include "prompts.h"
 #include "zq32.h"
 
 namespace {
@@ -167,8 +168,10 @@ bool replace_archive(const std::string& temp, const std::string& archive, std::s
     }
   }
   // Another file system: a copy beside the archive first, renamed onto it.
-  std::printf("Copying temp to archive...\r");
-  std::fflush(stdout);
+  if (FILE* progress = progress_output()) {
+    std::fprintf(progress, "Copying temp to archive...\r");
+    std::fflush(progress);
+  }
   if (!side_routine) {
     side_routine = true;
     host::add_exit_routine(remove_side_file);

@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "add.h"
@@ -141,20 +143,26 @@ void show_banner() {
   std::fflush(stdout);
 }
 
-void show_help() {
+void show_help(bool ask) {
   show_banner();
   const char* const* pages[] = {help_page1, help_page2, help_page3};
   for (const char* const* page : pages) {
-    if (!ask_yes_no("More", 1)) break;
+    if (ask && output_is_terminal() && !ask_yes_no("More", 1)) break;
     print_page(page);
   }
   std::fflush(stdout);
 }
 
+void show_version() { std::printf("zq32 %s\n", PROJECT_VERSION); }
+
 bool is_option_argument(const std::string& arg) {
   if (arg.empty()) return false;
   if (arg[0] == '-') return true;
   if (arg[0] != '/') return false;
+  // An existing file or directory is a path even when its name is made of
+  // option letters (/home); a lone "/" stays the empty option group.
+  struct stat st;
+  if (arg.size() > 1 && stat(arg.c_str(), &st) == 0) return false;
   return !host::slash_arg_is_path(arg, OPTION_LETTERS);
 }
 
@@ -167,10 +175,29 @@ int parse_command_line(int& argc, char** argv, zq_options& options) {
   options = zq_options{};
   char& command = options.command;
 
+  // Removes argv[at], keeping the vector null-terminated.
+  auto drop = [&](int at) {
+    for (int k = at; k < argc; k++) argv[k] = argv[k + 1];
+    argc--;
+  };
+  bool names_only = false;  // after "--" every argument is a name
   int i = 1;
   while (i < argc) {
     std::string arg = argv[i];
-    if (!is_option_argument(arg)) {
+    if (!names_only && arg == "--") {
+      names_only = true;
+      drop(i);
+      continue;
+    }
+    if (!names_only && arg == "--help") {
+      show_help(false);
+      return 0;
+    }
+    if (!names_only && arg == "--version") {
+      show_version();
+      return 0;
+    }
+    if (names_only || !is_option_argument(arg)) {
       i++;
       continue;
     }
@@ -186,15 +213,14 @@ int parse_command_line(int& argc, char** argv, zq_options& options) {
         case 'm': options.modified_only = true; break;
         case 'h':
         case '?':
-          show_help();
+          show_help(true);
           return 0;
         default:
           std::printf("Unknown option '%s'\n", arg.c_str());
           return 1;
       }
     }
-    for (int k = i; k < argc; k++) argv[k] = argv[k + 1];
-    argc--;
+    drop(i);
   }
 
   if (argc < 2) {
@@ -243,6 +269,11 @@ int parse_command_line(int& argc, char** argv, zq_options& options) {
 }
 
 int run_command(archive_job& job) {
+  // A closed output pipe or a file-size limit must not end any command
+  // between its writes: the failures are seen as write errors instead and
+  // reported on the member's line.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   for (const command_entry* e = command_table; e->letter; e++)
     if (e->letter == job.opt.command) return e->handler(job);
   return 1;

@@ -89,7 +89,11 @@ int parse_command_line(int& argc, char** argv, zq_options& options);
 bool is_option_argument(const std::string& arg);
 
 void show_banner();
-void show_help();
+// The banner and the help pages; with `ask`, a "More" question before each
+// page when the output is a terminal.
+void show_help(bool ask);
+// "zq32 <version>".
+void show_version();
 
 // Runs the handler of the command letter; the exit code.
 int run_command(archive_job& job);

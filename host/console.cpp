@@ -20,6 +20,8 @@ std::unique_ptr<Console>& current_console() {
 // Text attribute of the plain console services (one byte).
 uint8_t con_attr = 0x07;
 
+void (*resize_handler)() = nullptr;
+
 }  // namespace
 
 Console& console() {
@@ -35,9 +37,42 @@ std::unique_ptr<Console> set_console(std::unique_ptr<Console> c) {
   return old;
 }
 
+void set_resize_handler(void (*handler)()) { resize_handler = handler; }
+
+void call_resize_handler() {
+  if (resize_handler) resize_handler();
+}
+
+std::vector<uint16_t> regrid(const std::vector<uint16_t>& cells, int rows, int cols,
+                             int new_rows, int new_cols, uint16_t blank) {
+  std::vector<uint16_t> out(static_cast<size_t>(new_rows) * new_cols, blank);
+  for (int r = 0; r < std::min(rows, new_rows); ++r)
+    for (int c = 0; c < std::min(cols, new_cols); ++c)
+      out[static_cast<size_t>(r) * new_cols + c] = cells[static_cast<size_t>(r) * cols + c];
+  return out;
+}
+
 // ------------------------------------------------------ scripted console
 
-ScriptedConsole::ScriptedConsole() : cells_(CON_ROWS * CON_COLS, 0x0720) {}
+ScriptedConsole::ScriptedConsole(int rows, int cols)
+    : cells_(static_cast<size_t>(rows) * cols, 0x0720),
+      rows_(rows), cols_(cols), grid_rows_(rows), grid_cols_(cols) {}
+
+void ScriptedConsole::push_resize(int rows, int cols) {
+  keys_.push_back(-1);
+  sizes_.emplace_back(rows, cols);
+}
+
+void ScriptedConsole::apply_size(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  if (too_small()) return;
+  cells_ = regrid(cells_, grid_rows_, grid_cols_, rows, cols, 0x0720);
+  grid_rows_ = rows;
+  grid_cols_ = cols;
+  row_ = std::min(row_, rows - 1);
+  col_ = std::min(col_, cols - 1);
+}
 
 void ScriptedConsole::push_keys(const std::vector<int>& keys) {
   for (int k : keys) {
@@ -59,24 +94,24 @@ size_t ScriptedConsole::keys_left() const { return keys_.size() - next_; }
 
 std::string ScriptedConsole::row_text(int row) const {
   std::string s;
-  if (row < 0 || row >= CON_ROWS) return s;
-  for (int c = 0; c < CON_COLS; ++c) s += static_cast<char>(cells_[row * CON_COLS + c] & 0xFF);
+  if (row < 0 || row >= grid_rows_) return s;
+  for (int c = 0; c < grid_cols_; ++c) s += static_cast<char>(cells_[row * grid_cols_ + c] & 0xFF);
   return s;
 }
 
 uint8_t ScriptedConsole::attr_at(int row, int col) const {
-  if (row < 0 || row >= CON_ROWS || col < 0 || col >= CON_COLS) return 0;
-  return static_cast<uint8_t>(cells_[row * CON_COLS + col] >> 8);
+  if (row < 0 || row >= grid_rows_ || col < 0 || col >= grid_cols_) return 0;
+  return static_cast<uint8_t>(cells_[row * grid_cols_ + col] >> 8);
 }
 
 uint8_t ScriptedConsole::char_at(int row, int col) const {
-  if (row < 0 || row >= CON_ROWS || col < 0 || col >= CON_COLS) return 0;
-  return static_cast<uint8_t>(cells_[row * CON_COLS + col] & 0xFF);
+  if (row < 0 || row >= grid_rows_ || col < 0 || col >= grid_cols_) return 0;
+  return static_cast<uint8_t>(cells_[row * grid_cols_ + col] & 0xFF);
 }
 
 std::string ScriptedConsole::dump() const {
   std::string s;
-  for (int r = 0; r < CON_ROWS; ++r) {
+  for (int r = 0; r < grid_rows_; ++r) {
     char num[8];
     std::snprintf(num, sizeof num, "%2d|", r + 1);
     std::string line = row_text(r);
@@ -101,8 +136,8 @@ void ScriptedConsole::write_cells(int row, int col, int width, int height,
   for (int r = 0; r < height; ++r)
     for (int c = 0; c < width; ++c) {
       int rr = row + r, cc = col + c;
-      if (rr >= 0 && rr < CON_ROWS && cc >= 0 && cc < CON_COLS)
-        cells_[rr * CON_COLS + cc] = cells[r * width + c];
+      if (rr >= 0 && rr < grid_rows_ && cc >= 0 && cc < grid_cols_)
+        cells_[rr * grid_cols_ + cc] = cells[r * width + c];
     }
 }
 
@@ -111,15 +146,15 @@ void ScriptedConsole::read_cells(int row, int col, int width, int height,
   for (int r = 0; r < height; ++r)
     for (int c = 0; c < width; ++c) {
       int rr = row + r, cc = col + c;
-      cells[r * width + c] = (rr >= 0 && rr < CON_ROWS && cc >= 0 && cc < CON_COLS)
-                                 ? cells_[rr * CON_COLS + cc]
+      cells[r * width + c] = (rr >= 0 && rr < grid_rows_ && cc >= 0 && cc < grid_cols_)
+                                 ? cells_[rr * grid_cols_ + cc]
                                  : 0x0720;
     }
 }
 
 void ScriptedConsole::set_cursor(int row, int col) {
-  row_ = std::clamp(row, 0, CON_ROWS - 1);
-  col_ = std::clamp(col, 0, CON_COLS - 1);
+  row_ = std::clamp(row, 0, grid_rows_ - 1);
+  col_ = std::clamp(col, 0, grid_cols_ - 1);
 }
 
 void ScriptedConsole::get_cursor(int& row, int& col) const {
@@ -128,8 +163,27 @@ void ScriptedConsole::get_cursor(int& row, int& col) const {
 }
 
 int ScriptedConsole::read_key() {
-  if (next_ >= keys_.size()) throw ScriptExhausted();
-  return keys_[next_++];
+  for (;;) {
+    if (next_ >= keys_.size()) throw ScriptExhausted();
+    int k = keys_[next_++];
+    if (k == -1) {
+      auto [r, c] = sizes_[next_size_++];
+      bool was_small = too_small();
+      int old_rows = grid_rows_, old_cols = grid_cols_;
+      apply_size(r, c);
+      if (too_small()) continue;
+      if (!was_small && old_rows == grid_rows_ && old_cols == grid_cols_) continue;
+      // Announced as an extended key: 0, then the scan code.
+      keys_.insert(keys_.begin() + static_cast<long>(next_), RESIZE_SCAN);
+      return 0;
+    }
+    if (too_small()) {
+      // Swallowed with the rest of an extended key.
+      if (k == 0 && next_ < keys_.size() && keys_[next_] != -1) ++next_;
+      continue;
+    }
+    return k;
+  }
 }
 
 bool ScriptedConsole::key_waiting() { return next_ < keys_.size(); }
@@ -139,21 +193,23 @@ bool ScriptedConsole::key_waiting() { return next_ < keys_.size(); }
 namespace {
 
 void scroll_up(Console& con) {
-  std::vector<uint16_t> cells(CON_ROWS * CON_COLS);
-  con.read_cells(0, 0, CON_COLS, CON_ROWS, cells.data());
-  std::copy(cells.begin() + CON_COLS, cells.end(), cells.begin());
-  std::fill(cells.end() - CON_COLS, cells.end(), static_cast<uint16_t>(con_attr << 8 | ' '));
-  con.write_cells(0, 0, CON_COLS, CON_ROWS, cells.data());
+  const int rows = con.rows(), cols = con.cols();
+  std::vector<uint16_t> cells(static_cast<size_t>(rows) * cols);
+  con.read_cells(0, 0, cols, rows, cells.data());
+  std::copy(cells.begin() + cols, cells.end(), cells.begin());
+  std::fill(cells.end() - cols, cells.end(), static_cast<uint16_t>(con_attr << 8 | ' '));
+  con.write_cells(0, 0, cols, rows, cells.data());
 }
 
 // Writes text at the cursor of an active console.
 void screen_puts(Console& con, const std::string& text) {
   int row, col;
   con.get_cursor(row, col);
+  const int rows = con.rows(), cols = con.cols();
   auto newline = [&] {
-    if (++row >= CON_ROWS) {
+    if (++row >= rows) {
       scroll_up(con);
-      row = CON_ROWS - 1;
+      row = rows - 1;
     }
   };
   for (unsigned char ch : text) {
@@ -174,8 +230,8 @@ void screen_puts(Console& con, const std::string& text) {
       case '\t': {
         int n = 8 - col % 8;
         uint16_t blank = static_cast<uint16_t>(con_attr << 8 | ' ');
-        for (int i = 0; i < n && col < CON_COLS; ++i) con.write_cells(row, col++, 1, 1, &blank);
-        if (col >= CON_COLS) {
+        for (int i = 0; i < n && col < cols; ++i) con.write_cells(row, col++, 1, 1, &blank);
+        if (col >= cols) {
           col = 0;
           newline();
         }
@@ -184,7 +240,7 @@ void screen_puts(Console& con, const std::string& text) {
       default: {
         uint16_t cell = static_cast<uint16_t>(con_attr << 8 | ch);
         con.write_cells(row, col, 1, 1, &cell);
-        if (++col >= CON_COLS) {
+        if (++col >= cols) {
           col = 0;
           newline();
         }
@@ -202,8 +258,9 @@ void con_puts_on(Console& con, const std::string& text) { screen_puts(con, text)
 void con_clear() {
   Console& con = console();
   if (!con.active()) return;
-  std::vector<uint16_t> cells(CON_ROWS * CON_COLS, static_cast<uint16_t>(con_attr << 8 | ' '));
-  con.write_cells(0, 0, CON_COLS, CON_ROWS, cells.data());
+  std::vector<uint16_t> cells(static_cast<size_t>(con.rows()) * con.cols(),
+                              static_cast<uint16_t>(con_attr << 8 | ' '));
+  con.write_cells(0, 0, con.cols(), con.rows(), cells.data());
   con.set_cursor(0, 0);
   con.flush();
 }
@@ -254,6 +311,7 @@ std::string con_gets(size_t max_len) {
     int c = con_getch();
     if (c == 0) {
       int scan = con_getch();
+      if (scan == RESIZE_SCAN) call_resize_handler();
       if (scan == 0x4B && !line.empty()) {  // Left removes like Backspace
         line.pop_back();
         con_puts("\b \b");

@@ -1,5 +1,6 @@
-// The console: an 80x25 grid of character/attribute cells (the "real
-// screen") and a keyboard that delivers PC key codes.  Two backends sit
+// The console: a grid of character/attribute cells (the "real screen") as
+// large as the terminal, at least 80x24, and a keyboard that delivers PC key
+// codes.  Two backends sit
 // behind it: the terminal (ncurses, wide characters) and a scripted console
 // for tests, fed a script of keys, whose cells tests read back.
 //
@@ -12,12 +13,22 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
 
-constexpr int CON_ROWS = 25;
-constexpr int CON_COLS = 80;
+// The smallest grid the display works in, and the size of the scripted
+// console unless a test sets another.
+constexpr int MIN_ROWS = 24;
+constexpr int MIN_COLS = 80;
+constexpr int DEFAULT_ROWS = 25;
+constexpr int DEFAULT_COLS = 80;
+
+// The raw key a console delivers (as 0 followed by this scan code) when the
+// grid changed size: everything on the screen has to be laid out again.
+constexpr int RESIZE_SCAN = 0xFF;
+constexpr int KEY_RESIZED = RESIZE_SCAN * 256;
 
 enum class CursorShape { Hidden, Underline, Block };
 
@@ -35,6 +46,14 @@ class Console {
   virtual void begin() = 0;
   virtual void end() = 0;
   virtual bool active() const = 0;
+  // Why full-screen mode cannot work here (a terminal that cannot place the
+  // cursor); empty when it can.  Set by begin().
+  virtual std::string unusable() const { return ""; }
+
+  // Size of the grid.  A change shows as the key KEY_RESIZED; the cells in
+  // the part both sizes share are kept, new cells are blank.
+  virtual int rows() const = 0;
+  virtual int cols() const = 0;
 
   // Writes a rectangle of cells (row-major, width*height cells) at (row,col).
   virtual void write_cells(int row, int col, int width, int height,
@@ -80,19 +99,25 @@ std::unique_ptr<Console> make_terminal_console();
 // read_key() throws ScriptExhausted (a test never blocks).
 class ScriptedConsole : public Console {
  public:
-  ScriptedConsole();
+  explicit ScriptedConsole(int rows = DEFAULT_ROWS, int cols = DEFAULT_COLS);
   // Queues keys: each int is a raw key as read_key() returns it after
   // expansion: values 1..255 are characters, values >= 256 are extended keys
   // (scan code * 256) and are delivered as 0 then the scan code.
   void push_keys(const std::vector<int>& keys);
   void push_text(const std::string& text);
+  // The terminal changes to rows x cols when the script reaches this point.
+  // While it is smaller than MIN_ROWS x MIN_COLS the keys after it are
+  // swallowed, as the terminal does while it shows its "too small" message;
+  // the change is announced (KEY_RESIZED) once the size is usable again.
+  void push_resize(int rows, int cols);
   size_t keys_left() const;
+  bool too_small() const { return rows_ < MIN_ROWS || cols_ < MIN_COLS; }
 
-  // Text of one row (80 characters, code page 437 bytes as they are).
+  // Text of one row (as wide as the grid, code page 437 bytes as they are).
   std::string row_text(int row) const;
   uint8_t attr_at(int row, int col) const;
   uint8_t char_at(int row, int col) const;
-  // The whole screen as 25 lines of text, for test failure messages.
+  // The whole screen as lines of text, for test failure messages.
   std::string dump() const;
   // How often the bell sounded, and how many write_cells calls reached the
   // screen (a full-screen copy counts once).
@@ -102,6 +127,8 @@ class ScriptedConsole : public Console {
   void begin() override;
   void end() override;
   bool active() const override { return active_; }
+  int rows() const override { return grid_rows_; }
+  int cols() const override { return grid_cols_; }
   void write_cells(int row, int col, int width, int height,
                    const uint16_t* cells) override;
   void read_cells(int row, int col, int width, int height,
@@ -116,9 +143,15 @@ class ScriptedConsole : public Console {
   void beep() override { ++bells_; }
 
  private:
+  void apply_size(int rows, int cols);
+
   std::vector<uint16_t> cells_;
-  std::vector<int> keys_;  // raw keys still to deliver
+  std::vector<int> keys_;  // raw keys still to deliver; -1: a size change
+  std::vector<std::pair<int, int>> sizes_;  // the size changes, in order
   size_t next_ = 0;
+  size_t next_size_ = 0;
+  int rows_, cols_;            // the terminal's size
+  int grid_rows_, grid_cols_;  // the grid's: the last usable size
   bool active_ = false;
   int row_ = 0, col_ = 0;
   CursorShape shape_ = CursorShape::Underline;
@@ -148,8 +181,19 @@ int con_getch();                           // raw key as Console::read_key
 bool con_kbhit();
 // Reads a line of at most max_len characters with echo; Backspace or Left
 // removes the last one, Enter ends it, other extended keys and characters
-// beyond max_len are ignored.  Returns the text without the Enter.
+// beyond max_len are ignored.  Returns the text without the Enter.  A size
+// change of the grid while it reads calls the resize handler.
 std::string con_gets(size_t max_len);
+
+// The program's answer to KEY_RESIZED, for readers of keys that do not
+// return it (con_gets); none by default.
+void set_resize_handler(void (*handler)());
+void call_resize_handler();
+
+// Copies the part that both sizes share of a row-major grid into a grid of
+// another size; new cells are `blank`.
+std::vector<uint16_t> regrid(const std::vector<uint16_t>& cells, int rows, int cols,
+                             int new_rows, int new_cols, uint16_t blank);
 
 // -------------------------------------------- decoding terminal keys
 

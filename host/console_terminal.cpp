@@ -1,5 +1,9 @@
-// The terminal backend: the 80x25 cell grid drawn with ncurses (wide
-// characters), keys read from the terminal and decoded into PC key codes.
+// The terminal backend: the cell grid drawn with ncurses (wide characters),
+// as large as the terminal and at least 80x24, keys read from the terminal
+// and decoded into PC key codes.  When the terminal changes size the grid
+// follows and the key KEY_RESIZED tells the program; while the terminal is
+// smaller than 80x24 it shows a message instead and keys are dropped.  A
+// terminal that cannot place the cursor (TERM=dumb) is not used at all.
 //
 // While full-screen mode is on, the terminal's own modes are saved and
 // restored on every way out: end(), normal exit, and the signals that end a
@@ -32,6 +36,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 // Before the curses headers: term.h defines macros named like the
 // terminal's capabilities (set_attributes, ...).
@@ -178,9 +183,7 @@ void install_handlers() {
 
 class TerminalConsole : public Console {
  public:
-  TerminalConsole() {
-    for (auto& c : cells_) c = 0x0720;
-  }
+  TerminalConsole() : cells_(static_cast<size_t>(rows_) * cols_, 0x0720) {}
   ~TerminalConsole() override {
     if (active_) end();
     if (g_terminal == this) g_terminal = nullptr;
@@ -189,26 +192,29 @@ class TerminalConsole : public Console {
   void begin() override;
   void end() override;
   bool active() const override { return active_; }
+  std::string unusable() const override { return unusable_; }
+  int rows() const override { return rows_; }
+  int cols() const override { return cols_; }
   void suspend() override;
   void resume() override;
   void write_cells(int row, int col, int width, int height, const uint16_t* cells) override {
-    if (row <= 0 && col <= 0 && row + height >= CON_ROWS && col + width >= CON_COLS) full_write_ = true;
+    if (row <= 0 && col <= 0 && row + height >= rows_ && col + width >= cols_) full_write_ = true;
     for (int r = 0; r < height; ++r)
       for (int c = 0; c < width; ++c)
-        if (row + r >= 0 && row + r < CON_ROWS && col + c >= 0 && col + c < CON_COLS)
-          cells_[(row + r) * CON_COLS + col + c] = cells[r * width + c];
+        if (row + r >= 0 && row + r < rows_ && col + c >= 0 && col + c < cols_)
+          cells_[static_cast<size_t>(row + r) * cols_ + col + c] = cells[r * width + c];
   }
   void read_cells(int row, int col, int width, int height, uint16_t* cells) const override {
     for (int r = 0; r < height; ++r)
       for (int c = 0; c < width; ++c)
         cells[r * width + c] =
-            (row + r >= 0 && row + r < CON_ROWS && col + c >= 0 && col + c < CON_COLS)
-                ? cells_[(row + r) * CON_COLS + col + c]
+            (row + r >= 0 && row + r < rows_ && col + c >= 0 && col + c < cols_)
+                ? cells_[static_cast<size_t>(row + r) * cols_ + col + c]
                 : 0x0720;
   }
   void set_cursor(int row, int col) override {
-    row_ = row < 0 ? 0 : row >= CON_ROWS ? CON_ROWS - 1 : row;
-    col_ = col < 0 ? 0 : col >= CON_COLS ? CON_COLS - 1 : col;
+    row_ = row < 0 ? 0 : row >= rows_ ? rows_ - 1 : row;
+    col_ = col < 0 ? 0 : col >= cols_ ? cols_ - 1 : col;
   }
   void get_cursor(int& row, int& col) const override {
     row = row_;
@@ -231,7 +237,8 @@ class TerminalConsole : public Console {
   }
 
  private:
-  bool screen_ok() const { return curses_on_ && LINES >= CON_ROWS && COLS >= CON_COLS; }
+  bool screen_ok() const { return curses_on_ && LINES >= MIN_ROWS && COLS >= MIN_COLS; }
+  void take_size();
   void show_cursor();
   void unstyle_cursor();
   void put_sequence(const std::string& seq);
@@ -249,7 +256,11 @@ class TerminalConsole : public Console {
   void deliver(int code);
   cchar_t cell_char(uint16_t cell);
 
-  uint16_t cells_[CON_ROWS * CON_COLS];
+  int rows_ = MIN_ROWS, cols_ = MIN_COLS;  // the grid
+  std::vector<uint16_t> cells_;
+  bool resize_pending_ = false;  // KEY_RESIZED still to be delivered
+  bool was_small_ = false;       // the "too small" message is up
+  std::string unusable_;
   bool active_ = false;
   bool curses_on_ = false;  // ncurses set up on the terminal
   bool color_full_ = false;  // 16 colours x 16 backgrounds
@@ -276,7 +287,7 @@ class TerminalConsole : public Console {
 };
 
 void TerminalConsole::begin() {
-  for (auto& c : cells_) c = 0x0720;
+  std::fill(cells_.begin(), cells_.end(), 0x0720);
   row_ = col_ = 0;
   if (active_) {
     if (suspended_) resume();
@@ -291,6 +302,23 @@ void TerminalConsole::begin() {
       out_ = fdopen(dup(tty_fd_), "w");
       in_ = fdopen(dup(tty_fd_), "r");
       if (out_ && in_) screen_ = newterm(nullptr, out_, in_);
+      const char* cup = screen_ ? tigetstr(const_cast<char*>("cup")) : nullptr;
+      if (screen_ && (!cup || cup == reinterpret_cast<char*>(-1))) {
+        // A terminal without cursor addressing cannot show a screen.
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+      }
+      if (!screen_) {
+        const char* term = std::getenv("TERM");
+        unusable_ = "This terminal (TERM=" + std::string(term ? term : "") +
+                    ") cannot place the cursor, which the full-screen display needs; "
+                    "set TERM to your terminal's type (xterm-256color, linux, screen, ...).";
+        if (out_) std::fclose(out_);
+        if (in_) std::fclose(in_);
+        out_ = in_ = nullptr;
+        return;
+      }
     }
     if (screen_) {
       set_term(screen_);
@@ -335,9 +363,6 @@ void TerminalConsole::begin() {
           if (g_terminal && g_terminal->active()) g_terminal->end();
         });
       }
-    } else {
-      std::fprintf(stderr, "The terminal cannot show the full-screen display (TERM=%s).\n",
-                   std::getenv("TERM") ? std::getenv("TERM") : "");
     }
   } else {
     // Back from end(): the saved program modes come back with the refresh.
@@ -351,7 +376,11 @@ void TerminalConsole::begin() {
     g_emerg.armed = 1;
     start_capture();
   }
-  g_resized = 1;  // take the terminal's size now
+  if (curses_on_) {
+    // The program reads the size after begin(): nothing to announce.
+    take_size();
+    resize_pending_ = false;
+  }
   flush();
 }
 
@@ -518,7 +547,8 @@ cchar_t TerminalConsole::cell_char(uint16_t cell) {
 
 void TerminalConsole::draw_small_message() {
   erase();
-  std::string msg = "The display needs a terminal of at least 80 columns and 25 rows; this one has " +
+  std::string msg = "The display needs a terminal of at least " + std::to_string(MIN_COLS) +
+                    " columns and " + std::to_string(MIN_ROWS) + " rows; this one has " +
                     std::to_string(COLS) + " columns and " + std::to_string(LINES) +
                     " rows. Please enlarge the window.";
   int width = COLS > 0 ? COLS : 1;
@@ -538,13 +568,33 @@ void TerminalConsole::draw_small_message() {
   refresh();
 }
 
+// Takes the terminal's size: a usable one becomes the grid's; a change of
+// the grid, or the end of the "too small" message, is announced.
+void TerminalConsole::take_size() {
+  struct winsize ws {};
+  if (ioctl(tty_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0 &&
+      (ws.ws_row != LINES || ws.ws_col != COLS))
+    resize_term(ws.ws_row, ws.ws_col);
+  if (!screen_ok()) {
+    was_small_ = true;
+    return;
+  }
+  if (LINES != rows_ || COLS != cols_) {
+    cells_ = regrid(cells_, rows_, cols_, LINES, COLS, 0x0720);
+    rows_ = LINES;
+    cols_ = COLS;
+    row_ = std::min(row_, rows_ - 1);
+    col_ = std::min(col_, cols_ - 1);
+    resize_pending_ = true;
+  }
+  if (was_small_) resize_pending_ = true;
+  was_small_ = false;
+}
+
 void TerminalConsole::check_resize() {
   if (!g_resized || !curses_on_) return;
   g_resized = 0;
-  struct winsize ws {};
-  if (ioctl(tty_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    resize_term(ws.ws_row, ws.ws_col);
-  }
+  take_size();
   clearok(curscr, TRUE);
   erase();
 }
@@ -590,9 +640,9 @@ void TerminalConsole::render() {
     draw_small_message();
     return;
   }
-  for (int r = 0; r < CON_ROWS; ++r)
-    for (int c = 0; c < CON_COLS; ++c) {
-      cchar_t cc = cell_char(cells_[r * CON_COLS + c]);
+  for (int r = 0; r < rows_ && r < LINES; ++r)
+    for (int c = 0; c < cols_ && c < COLS; ++c) {
+      cchar_t cc = cell_char(cells_[static_cast<size_t>(r) * cols_ + c]);
       mvadd_wch(r, c, &cc);
     }
   show_cursor();
@@ -688,6 +738,8 @@ int TerminalConsole::read_byte(int timeout_ms) {
   int waited = 0;
   for (;;) {
     if (g_resized && active_) flush();
+    // A size change ends a wait for a key, so that it is announced at once.
+    if (resize_pending_ && timeout_ms < 0) return -1;
     int slice = timeout_ms < 0 ? 200 : std::min(200, timeout_ms - waited);
     struct pollfd p {tty_fd_, POLLIN, 0};
     int r = poll(&p, 1, slice);
@@ -836,20 +888,36 @@ int TerminalConsole::read_key() {
     return c;
   }
   if (active_) flush();
-  while (pending_.empty()) {
-    if (input_eof_) {
-      // The terminal went away: end as after Alt-X.
-      if (active_) end();
-      std::exit(1);
+  for (;;) {
+    if (resize_pending_ && active_ && curses_on_ && screen_ok()) {
+      resize_pending_ = false;
+      pending_.push_front(RESIZE_SCAN);
+      return 0;
     }
-    read_one_key();
+    while (pending_.empty()) {
+      if (input_eof_) {
+        // The terminal went away: end as after Alt-X.
+        if (active_) end();
+        std::exit(1);
+      }
+      if (resize_pending_ && active_ && curses_on_ && screen_ok()) break;
+      read_one_key();
+    }
+    if (pending_.empty()) continue;
+    int c = pending_.front();
+    pending_.pop_front();
+    if (active_ && curses_on_ && !screen_ok()) {
+      // Keys do nothing while the screen cannot be seen.
+      if (c == 0 && !pending_.empty()) pending_.pop_front();
+      continue;
+    }
+    return c;
   }
-  int c = pending_.front();
-  pending_.pop_front();
-  return c;
 }
 
 bool TerminalConsole::key_waiting() {
+  if (g_resized && active_) flush();
+  if (resize_pending_ && active_ && screen_ok()) return true;
   if (!pending_.empty()) return true;
   if (active_) pump_output();
   if (tty_fd_ < 0) return false;

@@ -70,6 +70,11 @@ TEST(TerminalChild, Run) {
   for (;;) {
     int k = con->read_key();
     int code = k == 0 ? con->read_key() * 256 : k;
+    if (code == host::KEY_RESIZED) {  // not a key: the grid's new size
+      put(4, 0, 0x0F, "grid " + std::to_string(con->cols()) + "x" + std::to_string(con->rows()));
+      con->flush();
+      continue;
+    }
     keys << std::hex << code << "\n" << std::flush;
     char buf[40];
     std::snprintf(buf, sizeof buf, "last key %04X", code);
@@ -85,9 +90,9 @@ TEST(TerminalChild, Run) {
       con->flush();
     }
     if (code == 'r') {  // a full repaint
-      std::vector<uint16_t> all(host::CON_ROWS * host::CON_COLS);
-      con->read_cells(0, 0, host::CON_COLS, host::CON_ROWS, all.data());
-      con->write_cells(0, 0, host::CON_COLS, host::CON_ROWS, all.data());
+      std::vector<uint16_t> all(static_cast<size_t>(con->rows()) * con->cols());
+      con->read_cells(0, 0, con->cols(), con->rows(), all.data());
+      con->write_cells(0, 0, con->cols(), con->rows(), all.data());
       con->flush();
     }
   }
@@ -224,12 +229,16 @@ TEST_F(TerminalInTmux, DrawsTheGridAndDeliversPcKeys) {
   EXPECT_TRUE(wait_for([&] { return pane().find("enlarge") != std::string::npos; })) << pane();
   tmux("resize-window -t t -x 80 -y 25");
   EXPECT_TRUE(wait_for([&] { return pane().find("READY") != std::string::npos; })) << pane();
-  // A larger one shows the grid at the top left.
+  // A larger one makes the grid as large, keeping what was drawn at the
+  // top left, and the program hears of it; so does a smaller one.
   tmux("resize-window -t t -x 100 -y 30");
   EXPECT_TRUE(wait_for([&] {
     std::string p = pane();
-    return p.rfind("READY", 0) == 0 && p.find(std::string(70, ' ') + "lastrow..X") != std::string::npos;
+    return p.rfind("READY", 0) == 0 && p.find(std::string(70, ' ') + "lastrow..X") != std::string::npos &&
+           p.find("grid 100x30") != std::string::npos;
   })) << pane();
+  tmux("resize-window -t t -x 80 -y 24");
+  EXPECT_TRUE(wait_for([&] { return pane().find("grid 80x24") != std::string::npos; })) << pane();
   tmux("resize-window -t t -x 80 -y 25");
 
   send("q");

@@ -3,7 +3,10 @@
 # GoogleTest needed), installed with "cmake --install" into a prefix, and run
 # from there: every program answers --version with the project version,
 # discview opens the installed sample disc in the installed translation,
-# zq32 packs and unpacks.
+# zq32 packs and unpacks; every program has a manual page, and every page
+# renders without a warning.  The Debian package made by "cpack -G DEB"
+# holds exactly what the installation holds, names its dependencies, and
+# works the same once unpacked.
 set -uo pipefail
 
 TOOLS_DIR=${TOOLS_DIR:?TOOLS_DIR must name the build directory}
@@ -48,6 +51,27 @@ else
   fail "configuring with BUILD_TESTING=OFF and without GoogleTest failed: $(tail -5 "$tmp/configure.log")"
 fi
 
+# render NAME PAGE: the page renders with man(1) and groff without a warning.
+render() {
+  local name=$1 page=$2 out
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$tmp/man.err")
+  [ -s "$tmp/man.err" ] && fail "$name: man -l $(basename "$page") warns: $(cat "$tmp/man.err")"
+  [ -n "$out" ] || fail "$name: man -l $(basename "$page") shows nothing"
+  case "$page" in
+    *.gz) gzip -dc "$page" >"$tmp/page" ;;
+    *) cp "$page" "$tmp/page" ;;
+  esac
+  out=$(groff -man -ww -z "$tmp/page" 2>&1)
+  [ -z "$out" ] || fail "$name: groff warns about $(basename "$page"): $out"
+}
+
+# --- The manual pages of the source tree.
+pages=("$SOURCE_DIR"/man/*.[1-9])
+[ -e "${pages[0]}" ] || fail "no manual pages in man/"
+for page in "${pages[@]}"; do
+  [ -e "$page" ] && render source "$page"
+done
+
 # check_tree NAME ROOT: what an installation under ROOT (a prefix) holds and
 # that its programs work from there.
 check_tree() {
@@ -55,8 +79,8 @@ check_tree() {
   local want=(share/discview/sample-disc/cdrom.cfg share/discview/sample-disc/dirs.txt
               share/discview/sample-disc/lang/lookup.db share/discview/sample-disc2/cdrom.cfg
               share/discview/deutsch.trn share/discview/francais.trn
-              share/doc/discview/README.md)
-  for p in "${programs[@]}"; do want+=("bin/$p"); done
+              share/doc/discview/README.md share/man/man5/discview-disc.5.gz)
+  for p in "${programs[@]}"; do want+=("bin/$p" "share/man/man1/$p.1.gz"); done
   for f in "${want[@]}"; do
     [ -f "$root/$f" ] || fail "$name: $f is not installed"
   done
@@ -65,6 +89,19 @@ check_tree() {
   done
   [ -x "$root/share/discview/sample-disc/tools/showdoc.sh" ] ||
     fail "$name: the sample disc's own viewer lost its executable bit"
+
+  # The installed pages are the source pages, compressed, and man shows them.
+  local page
+  for page in "$root"/share/man/man*/*; do
+    [ -e "$page" ] || continue
+    render "$name" "$page"
+    local src="$SOURCE_DIR/man/$(basename "$page" .gz)"
+    if [ -f "$src" ]; then
+      gzip -dc "$page" | cmp -s - "$src" || fail "$name: $(basename "$page") differs from man/"
+    else
+      fail "$name: $(basename "$page") has no source page"
+    fi
+  done
 
   # --version of every program: its name and the project version, status 0.
   local p out
@@ -119,6 +156,40 @@ if cmake --install "$TOOLS_DIR" --prefix "$prefix" >"$tmp/install.log" 2>&1; the
   check_tree install "$prefix"
 else
   fail "cmake --install failed: $(tail -5 "$tmp/install.log")"
+fi
+
+# --- cpack -G DEB.
+pkg="$tmp/pkg"
+if cpack -G DEB --config "$TOOLS_DIR/CPackConfig.cmake" -B "$pkg" >"$tmp/cpack.log" 2>&1; then
+  debs=("$pkg"/*.deb)
+  if [ "${#debs[@]}" != 1 ] || [ ! -f "${debs[0]}" ]; then
+    fail "cpack made ${#debs[@]} packages: ${debs[*]}"
+  else
+    deb=${debs[0]}
+    case "$(basename "$deb")" in "discview_${version}_"*.deb) ;;
+      *) fail "package named $(basename "$deb"), wanted discview_${version}_ARCH.deb" ;; esac
+    [ "$(dpkg-deb -f "$deb" Package)" = discview ] || fail "package name $(dpkg-deb -f "$deb" Package)"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    grep -Eq '(^|, )libncursesw6( |,|$)' <<<"$depends" || fail "Depends has no ncurses runtime: $depends"
+    grep -Eq '(^|, )unzip( |,|$)' <<<"$(dpkg-deb -f "$deb" Recommends)" ||
+      fail "Recommends has no unzip: $(dpkg-deb -f "$deb" Recommends)"
+    # The package's files are the installation's files, under /usr.
+    dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sed 's|^\./usr/||' | sort >"$tmp/deb.files"
+    (cd "$prefix" && find . ! -type d | sed 's|^\./||' | sort) >"$tmp/install.files"
+    [ -s "$tmp/deb.files" ] || fail "the package lists no files"
+    diff "$tmp/install.files" "$tmp/deb.files" >"$tmp/files.diff" ||
+      fail "package and installation differ (< installation, > package):
+$(cat "$tmp/files.diff")"
+    mkdir -p "$tmp/root"
+    if dpkg-deb -x "$deb" "$tmp/root"; then
+      check_tree deb "$tmp/root/usr"
+    else
+      fail "dpkg-deb -x failed"
+    fi
+  fi
+else
+  fail "cpack -G DEB failed: $(tail -5 "$tmp/cpack.log")"
 fi
 
 echo "$fails failures"

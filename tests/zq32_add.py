@@ -59,7 +59,7 @@ files = corpus()
 for n, data in files.items():
     write(os.path.join(src, n), data)
 arc = os.path.join(root, "new.lzh")
-rc, out, _ = zq(["a", arc] + sorted(files), src)
+rc, out, _ = zq(["a", arc] + sorted(files), src, terminal=True)
 c.equal(rc, 0, "create: exit code")
 c.check("CREATING : %s\n" % arc in out, "create: CREATING line")
 ms = members(read(arc))
@@ -147,7 +147,7 @@ if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
     other = tempfile.mkdtemp(prefix="zqadd", dir="/dev/shm")
     if os.stat(other).st_dev != os.stat(upd).st_dev:
         write(os.path.join(other, "x.lzh"), read(os.path.join(upd, "u.lzh")))
-        rc, out, _ = zq(["a", os.path.join(other, "x.lzh"), "d.txt", "/v"], upd)
+        rc, out, _ = zq(["a", os.path.join(other, "x.lzh"), "d.txt", "/v"], upd, terminal=True)
         c.check(rc == 0 and "Replace   d.txt\n" in out and "Copying temp to archive...\r" in out,
                 "other file system: updated through a copy")
         c.equal([m["raw"] for m in members(read(os.path.join(other, "x.lzh")))][:3],

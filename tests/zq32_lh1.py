@@ -51,7 +51,7 @@ files = lh1_corpus()
 for n, data in files.items():
     write(os.path.join(src, n), data)
 arc = os.path.join(root, "old.lzh")
-rc, out, _ = zq(["a", "/c", arc] + sorted(files), src)
+rc, out, _ = zq(["a", "/c", arc] + sorted(files), src, terminal=True)
 c.equal(rc, 0, "a /c: exit code")
 ms = members(read(arc))
 upper = {n.upper(): data for n, data in files.items()}
@@ -99,7 +99,7 @@ for reader in ("zq32", "lhasa"):
 # The progress of packing: only at exact multiples of 1024 bytes read.
 d = fresh_dir(root, "progress")
 write(os.path.join(d, "k.txt"), text_bytes(5000, 3))
-rc, out, _ = zq(["a", "/c", "p.lzh", "k.txt"], d)
+rc, out, _ = zq(["a", "/c", "p.lzh", "k.txt"], d, terminal=True)
 c.equal(rc, 0, "progress: exit code")
 counts = [int(l.split()[0]) for l in out.split("\r")[1:-1] if l.strip().endswith("%")]
 c.check(counts and all(n % 1024 == 0 for n in counts),

@@ -15,6 +15,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
+from lzhtool import run_on_terminal  # noqa: E402
+
 ZQ32 = os.environ.get("ZQ32", "zq32")
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), ".."))
 FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures", "lzh")
@@ -99,7 +102,9 @@ class Zq32Case(unittest.TestCase):
                     pass
         shutil.rmtree(self.dir, ignore_errors=True)
 
-    def run_zq(self, *args, stdin=b"", cwd=None):
+    def run_zq(self, *args, stdin=b"", cwd=None, terminal=False):
+        if terminal:
+            return run_on_terminal([ZQ32, *args], cwd or self.dir, stdin, self.env, 60)
         p = subprocess.run([ZQ32, *args], cwd=cwd or self.dir, input=stdin,
                            capture_output=True, env=self.env, timeout=60)
         return (p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1"))
@@ -229,7 +234,7 @@ class CommandLine(Zq32Case):
         self.assertEqual(version.rstrip()[-1], ")")
 
     def test_help_pages_exactly(self):
-        rc, out, err = self.run_zq("/?", stdin=b"\n\n\n")
+        rc, out, err = self.run_zq("/?", stdin=b"\n\n\n", terminal=True)
         self.assertEqual(rc, 0)
         banner = self.run_zq()[1]
         self.assertTrue(out.startswith(banner + HELP_PAGE1 + HELP_PAGE2), out)
@@ -237,25 +242,26 @@ class CommandLine(Zq32Case):
         self.assertIn("LZH", page3)
         self.assertIn(".lzh", page3)
         # "n" at the second question: the first page only.
-        rc, out, err = self.run_zq("-H", stdin=b"y\nn\n")
+        rc, out, err = self.run_zq("-H", stdin=b"y\nn\n", terminal=True)
         self.assertEqual((rc, out), (0, banner + HELP_PAGE1))
         self.assertEqual(err, ("More  [Y/n]? " + WIPE) * 2)
 
     def test_help_pages_and_more_questions(self):
+        # On a terminal: a question before each page.
         for args in (["/?"], ["-h"], ["x", "arc", "/H"]):
-            rc, out, err = self.run_zq(*args, stdin=b"\n\n\n")
+            rc, out, err = self.run_zq(*args, stdin=b"\n\n\n", terminal=True)
             self.assertEqual(rc, 0)
             self.assertEqual(err, ("More  [Y/n]? " + WIPE) * 3)
             self.assertIn("Examples:\n\n1)  ZQ2 A PROGRAMS \\usr\\*.c D:\\*.h /s\n", out)
             self.assertIn("   buggy\\work\\src\\turbo.c  e:\\home\\buggy\\work\\src\\turbo.c\n\n", out)
             self.assertIn("LZH", out.split("turbo.c")[-1])
         # "n" at the first question ends the help; still exit code 0.
-        rc, out, err = self.run_zq("-h", stdin=b"n\n")
+        rc, out, err = self.run_zq("-h", stdin=b"n\n", terminal=True)
         self.assertEqual(rc, 0)
         self.assertEqual(out.split("\n")[-1], BANNER_BOTTOM)
         self.assertEqual(err, "More  [Y/n]? " + WIPE)
         # End of input answers with the default (yes).
-        rc, out, err = self.run_zq("-h", stdin=b"")
+        rc, out, err = self.run_zq("-h", stdin=b"", terminal=True)
         self.assertEqual(rc, 0)
         self.assertEqual(err.count("More"), 3)
 
@@ -376,8 +382,9 @@ class List(Zq32Case):
         shutil.rmtree(src)
 
     def test_more_every_22_lines(self):
+        # The questions are asked on a terminal only.
         self.make_many("many.lzh", 45)
-        rc, out, err = self.run_zq("l", "many", stdin=b"\n\n")
+        rc, out, err = self.run_zq("l", "many", stdin=b"\n\n", terminal=True)
         self.assertEqual(rc, 0)
         self.assertEqual(err, ("More  [Y/n]? " + WIPE) * 2)
         self.assertEqual(out.count("  Original Date      Name\n"), 3)
@@ -398,7 +405,7 @@ class List(Zq32Case):
         self.assertEqual(out.count("  Original Date      Name\n"), 1)
         # "n" stops that archive only; the next archive is still listed.
         self.make_many("more.lzh", 3)
-        rc, out, err = self.run_zq("l", "m*", stdin=b"n\n")
+        rc, out, err = self.run_zq("l", "m*", stdin=b"n\n", terminal=True)
         self.assertEqual(rc, 0)
         self.assertTrue(out.endswith("        24           24 files.\n") or
                         out.endswith("         3           24 files.\n") or "24 files." in out, out)
@@ -731,9 +738,9 @@ class Extract(Zq32Case):
                     self.assertLess(time.monotonic() - started, 30, cmd)
                     self.assertEqual(rc, 1, out)
                     self.assertEqual(err, "")
-                    # The progress lines end at the start of the line, where
-                    # the error is written, as for any damaged member.
-                    self.assertRegex(visible(out), "\x07" + report + "[^\n]* nums\\.txt\n")
+                    # Into a pipe (no progress lines) the error follows
+                    # the member's name on its line.
+                    self.assertIn(" nums.txt\x07" + report + "\n", out)
                     self.assertIn(" after.txt\n", out)
                 size = os.path.getsize(os.path.join(out_dir, "nums.txt"))
                 self.assertLessEqual(size, 16 << 20)

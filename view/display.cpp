@@ -1,6 +1,8 @@
 // The scroll view engine and its pattern search dialogue.
 //
-// The view holds 22 rows of the one open text file (screen rows 2 to 23).
+// The view holds the rows of the one open text file between the title row
+// and the two bar rows: rows 2 to 23 on an 80x25 screen, every row but the
+// first and the last two on any other.
 // A cursor bar covers one line, or in multi-line mode one entry: a head line
 // and the continuation lines (beginning with a blank, "|" or "=") after it.
 // Screens loop on scrollview(), which handles moves, paging and searches
@@ -8,11 +10,13 @@
 
 #include "display.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "file.h"
@@ -35,7 +39,6 @@ constexpr unsigned short ATTR_INPUT = 0x1700;
 constexpr unsigned short ATTR_ALERT = 0x9C00;
 
 constexpr int FIRST_ROW = 2;
-constexpr int LAST_ROW = 23;
 constexpr int PATTERN_MAX = 70;
 
 const char* const WAIT_STR = "********** Please Wait **********";
@@ -44,33 +47,50 @@ const char* const WAIT_STR = "********** Please Wait **********";
 
 // ---------------------------------------------------------------- state
 
-static line lines[MAX_LINES];
-static int cursorbar_startline = 0;
-static int cursorbar_endline = 0;
-static BOOL multiline_cursor = FALSE;
-static st_stack indx_stck;
-static int stck_lvl_count = 0;
+namespace {
 
-// Scratch lines for paging and for each scroll direction.
-static line page_scratch;
-static line up_scratch;
-static line down_scratch;
+struct DisplayState {
+  std::vector<line> lines;  // lines[r - 2] is shown on screen row r
+  int cursorbar_startline = 0;
+  int cursorbar_endline = 0;
+  BOOL multiline_cursor = FALSE;
+  bool file_open = false;  // between scrollview_init and scrollview_done
+  st_stack indx_stck{};
+  int stck_lvl_count = 0;
+  // Scratch lines for paging and for each scroll direction.
+  line page_scratch, up_scratch, down_scratch;
+  // The pattern of the previous search dialogue.
+  char last[PATTERN_MAX + 1] = "";
+  int search_abort = FALSE;
+};
 
-// The pattern of the previous search dialogue.
-static char last[PATTERN_MAX + 1];
-static int search_abort = FALSE;
+DisplayState view;
+
+}  // namespace
+
+void display_reset() {
+  while (view.indx_stck.top) delete static_cast<SCRN_INFO*>(stack_pop(&view.indx_stck));
+  view = DisplayState{};
+}
+
+int view_lines() { return video_rows() - 3; }
+int last_view_row() { return video_rows() - 2; }
+int bar_row() { return video_rows() - 1; }
+int last_row() { return video_rows(); }
+int legend_col() { return video_cols() - 14; }
+
 
 // ------------------------------------------------------------- helpers
 
 static void clear_line(line* l) {
   l->start_offset = -1;
   l->end_offset = -1;
-  l->data[0] = '\0';
+  l->data.clear();
 }
 
-static bool row_empty(int row) { return lines[row - 2].start_offset == -1; }
+static bool row_empty(int row) { return view.lines[row - 2].start_offset == -1; }
 
-static const line& row_line(int row) { return lines[row - 2]; }
+static const line& row_line(int row) { return view.lines[row - 2]; }
 
 // A continuation line when the bar is placed.
 static bool is_continuation(const line& l) {
@@ -84,15 +104,32 @@ static bool file_empty() { return get_filesize() <= 0; }
 
 // Copies screen rows (1-based) from the real screen, after bringing it up
 // to date with the buffer.
-static void read_rows(int first, int count, uint16_t* cells) {
+static std::vector<uint16_t> read_rows(int first, int count) {
   video_update();
-  host::console().read_cells(first - 1, 0, 80, count, cells);
+  std::vector<uint16_t> cells(static_cast<size_t>(count) * video_cols());
+  host::console().read_cells(first - 1, 0, video_cols(), count, cells.data());
+  return cells;
 }
 
-static void write_rows(int first, int count, const uint16_t* cells) {
-  host::console().write_cells(first - 1, 0, 80, count, cells);
+static void write_rows(int first, int count, const std::vector<uint16_t>& cells) {
+  host::console().write_cells(first - 1, 0, video_cols(), count, cells.data());
   host::console().flush();
 }
+
+BottomRows::BottomRows()
+    : rows_(video_rows()), cols_(video_cols()), cells_(read_rows(bar_row(), 2)) {}
+
+void BottomRows::restore() {
+  if (rows_ == video_rows() && cols_ == video_cols()) {
+    write_rows(bar_row(), 2, cells_);
+    screen_capture();
+  } else {
+    // Saved at another size: what lies under them is drawn anew.
+    video_redraw_layers();
+  }
+}
+
+void clear_row(int row) { pstring(row, 0, "%*s", video_cols(), ""); }
 
 static void show_text_cursor(host::CursorShape shape) {
   host::console().set_cursor_shape(shape);
@@ -104,7 +141,7 @@ static void show_text_cursor(host::CursorShape shape) {
 static int draw_keyed_text(int row, const char* text) {
   int col = 0;
   set_attrib(ATTR_BLUE);
-  for (const char* p = text; *p && col < 80; ++p) {
+  for (const char* p = text; *p && col < video_cols(); ++p) {
     if (*p == '<') set_attrib(ATTR_KEY);
     col += pstring(row, col, "%c", *p);
     if (*p == '>') set_attrib(ATTR_BLUE);
@@ -115,7 +152,7 @@ static int draw_keyed_text(int row, const char* text) {
 
 static int centred_col(const char* text) {
   int len = static_cast<int>(strlen(text));
-  return len >= 80 ? 0 : (80 - len) / 2;
+  return len >= video_cols() ? 0 : (video_cols() - len) / 2;
 }
 
 // ---------------------------------------------------------- reading lines
@@ -129,13 +166,14 @@ static int get_next_line(line* l) {
     clear_line(l);
     return -1;
   }
-  int n = 0;
+  const size_t width = static_cast<size_t>(video_cols());
+  l->data.clear();
   while (c != -1 && c != '\n') {
     // A NUL byte would end the row's text early; it shows as a blank.
-    if (n < 80) l->data[n++] = c == 0 ? ' ' : static_cast<char>(c);
+    if (l->data.size() < width) l->data += c == 0 ? ' ' : static_cast<char>(c);
     c = get_next_char();
   }
-  l->data[n] = '\0';
+  int n = static_cast<int>(l->data.size());
   l->end_offset = get_current_offset() - 1;
   return n;
 }
@@ -158,27 +196,32 @@ static int get_prev_line(line* l) {
 // ---------------------------------------------------------- placing the bar
 
 static void set_cursorline(int hl_line) {
-  if (hl_line > LAST_ROW) hl_line = LAST_ROW;
+  if (hl_line > last_view_row()) hl_line = last_view_row();
   while (hl_line >= FIRST_ROW && row_empty(hl_line)) --hl_line;
   if (hl_line < FIRST_ROW) {
-    cursorbar_startline = cursorbar_endline = 0;
+    view.cursorbar_startline = view.cursorbar_endline = 0;
     return;
   }
-  if (!multiline_cursor) {
-    cursorbar_startline = cursorbar_endline = hl_line;
+  if (!view.multiline_cursor) {
+    view.cursorbar_startline = view.cursorbar_endline = hl_line;
     return;
   }
   int start = hl_line;
   while (start > FIRST_ROW && is_continuation(row_line(start))) --start;
   int end = hl_line;
-  while (end < LAST_ROW && !row_empty(end + 1) &&
+  while (end < last_view_row() && !row_empty(end + 1) &&
          is_continuation(row_line(end + 1)))
     ++end;
-  cursorbar_startline = start;
-  cursorbar_endline = end;
+  view.cursorbar_startline = start;
+  view.cursorbar_endline = end;
 }
 
-static void remove_bar() { cursorbar_startline = cursorbar_endline = 0; }
+static void remove_bar() { view.cursorbar_startline = view.cursorbar_endline = 0; }
+
+// As many empty rows as the screen has view rows.
+static void empty_view() {
+  view.lines.assign(static_cast<size_t>(view_lines()), line{-1, -1, ""});
+}
 
 // ---------------------------------------------------------------- paging
 
@@ -188,51 +231,52 @@ static void remove_bar() { cursorbar_startline = cursorbar_endline = 0; }
 // was pushed up against the start.
 static int page(long offset, int vpos) {
   if (vpos < FIRST_ROW) vpos = FIRST_ROW;
-  if (vpos > LAST_ROW) vpos = LAST_ROW;
+  if (vpos > last_view_row()) vpos = last_view_row();
   int i = vpos - 2;
   int alignment = 0;
 
   set_current_offset(offset);
-  for (int r = i; r < MAX_LINES; ++r) {
-    if (get_next_line(&lines[r]) == -1) {
-      for (; r < MAX_LINES; ++r) clear_line(&lines[r]);
+  for (int r = i; r < view_lines(); ++r) {
+    if (get_next_line(&view.lines[r]) == -1) {
+      for (; r < view_lines(); ++r) clear_line(&view.lines[r]);
       break;
     }
   }
 
-  if (lines[MAX_LINES - 1].start_offset == -1) {
+  if (view.lines[view_lines() - 1].start_offset == -1) {
     int count = 0;
-    for (int r = MAX_LINES - 1; r >= i && lines[r].start_offset == -1; --r)
+    for (int r = view_lines() - 1; r >= i && view.lines[r].start_offset == -1; --r)
       ++count;
-    int filled = MAX_LINES - i - count;
-    memmove(&lines[i + count], &lines[i], filled * sizeof(line));
-    for (int r = i; r < i + count; ++r) clear_line(&lines[r]);
+    int filled = view_lines() - i - count;
+    std::move_backward(view.lines.begin() + i, view.lines.begin() + i + filled,
+                       view.lines.begin() + i + count + filled);
+    for (int r = i; r < i + count; ++r) clear_line(&view.lines[r]);
     i += count;
     alignment = 1;
   }
 
   set_current_offset(offset);
   for (int r = i - 1; r >= 0; --r) {
-    if (get_prev_line(&lines[r]) == -1) {
-      for (; r >= 0; --r) clear_line(&lines[r]);
+    if (get_prev_line(&view.lines[r]) == -1) {
+      for (; r >= 0; --r) clear_line(&view.lines[r]);
       break;
     }
-    set_current_offset(lines[r].start_offset);
+    set_current_offset(view.lines[r].start_offset);
   }
 
-  if (lines[0].start_offset == -1 && !file_empty()) {
+  if (view.lines[0].start_offset == -1 && !file_empty()) {
     int k = 1;
-    while (k < MAX_LINES && lines[k].start_offset == -1) ++k;
-    if (k < MAX_LINES) {
-      memmove(&lines[0], &lines[k], (MAX_LINES - k) * sizeof(line));
+    while (k < view_lines() && view.lines[k].start_offset == -1) ++k;
+    if (k < view_lines()) {
+      std::move(view.lines.begin() + k, view.lines.end(), view.lines.begin());
       i -= k;
-      int last_filled = MAX_LINES - k - 1;
-      while (last_filled > 0 && lines[last_filled].start_offset == -1)
+      int last_filled = view_lines() - k - 1;
+      while (last_filled > 0 && view.lines[last_filled].start_offset == -1)
         --last_filled;
-      set_current_offset(lines[last_filled].end_offset + 1);
-      for (int r = MAX_LINES - k; r < MAX_LINES; ++r) {
-        if (get_next_line(&lines[r]) == -1) {
-          for (; r < MAX_LINES; ++r) clear_line(&lines[r]);
+      set_current_offset(view.lines[last_filled].end_offset + 1);
+      for (int r = view_lines() - k; r < view_lines(); ++r) {
+        if (get_next_line(&view.lines[r]) == -1) {
+          for (; r < view_lines(); ++r) clear_line(&view.lines[r]);
           break;
         }
       }
@@ -266,56 +310,56 @@ void algn_page(long offset, int hl_line) { page(line_start_of(offset), hl_line);
 // ---------------------------------------------------------------- moving
 
 static int scroll_up() {
-  if (file_empty() || lines[0].start_offset == -1) return -1;
-  set_current_offset(lines[0].start_offset);
-  if (get_prev_line(&up_scratch) == -1) return -1;
-  memmove(&lines[1], &lines[0], (MAX_LINES - 1) * sizeof(line));
-  lines[0] = up_scratch;
+  if (file_empty() || view.lines[0].start_offset == -1) return -1;
+  set_current_offset(view.lines[0].start_offset);
+  if (get_prev_line(&view.up_scratch) == -1) return -1;
+  std::rotate(view.lines.rbegin(), view.lines.rbegin() + 1, view.lines.rend());
+  view.lines[0] = view.up_scratch;
   return 1;
 }
 
 static int scroll_down() {
-  if (file_empty() || lines[MAX_LINES - 1].start_offset == -1) return -1;
-  set_current_offset(lines[MAX_LINES - 1].end_offset + 1);
-  if (get_next_line(&down_scratch) == -1) return -1;
-  memmove(&lines[0], &lines[1], (MAX_LINES - 1) * sizeof(line));
-  lines[MAX_LINES - 1] = down_scratch;
+  if (file_empty() || view.lines[view_lines() - 1].start_offset == -1) return -1;
+  set_current_offset(view.lines[view_lines() - 1].end_offset + 1);
+  if (get_next_line(&view.down_scratch) == -1) return -1;
+  std::rotate(view.lines.begin(), view.lines.begin() + 1, view.lines.end());
+  view.lines[view_lines() - 1] = view.down_scratch;
   return 1;
 }
 
 // Scrolls up until the line on row 2 does not begin with a blank, so the
 // entry the bar starts on is visible from its head line.
 static void complete_entry_at_top() {
-  if (!multiline_cursor || cursorbar_startline != FIRST_ROW) return;
+  if (!view.multiline_cursor || view.cursorbar_startline != FIRST_ROW) return;
   if (!begins_with_blank(FIRST_ROW)) return;
   while (begins_with_blank(FIRST_ROW) && scroll_up() != -1) {
   }
   set_cursorline(FIRST_ROW);
 }
 
-// True when the line after the one on row 23 begins with a blank.
+// True when the line after the one on the last view row begins with a blank.
 static bool next_line_continues() {
-  if (lines[MAX_LINES - 1].start_offset == -1) return false;
-  set_current_offset(lines[MAX_LINES - 1].end_offset + 1);
-  if (get_next_line(&page_scratch) == -1) return false;
-  return page_scratch.data[0] == ' ';
+  if (view.lines[view_lines() - 1].start_offset == -1) return false;
+  set_current_offset(view.lines[view_lines() - 1].end_offset + 1);
+  if (get_next_line(&view.page_scratch) == -1) return false;
+  return view.page_scratch.data[0] == ' ';
 }
 
-// When the bar ends on row 23 and its entry goes on below the screen,
+// When the bar ends on the last view row and its entry goes on below it,
 // scrolls until the whole entry is visible.
 static void complete_entry_at_bottom() {
-  if (!multiline_cursor || cursorbar_endline != LAST_ROW) return;
+  if (!view.multiline_cursor || view.cursorbar_endline != last_view_row()) return;
   if (!next_line_continues()) return;
   while (next_line_continues() && scroll_down() != -1) {
   }
-  set_cursorline(LAST_ROW);
+  set_cursorline(last_view_row());
 }
 
 static void line_up() {
-  if (cursorbar_startline == 0) return;
+  if (view.cursorbar_startline == 0) return;
   int row;
-  if (cursorbar_startline > FIRST_ROW) {
-    row = cursorbar_startline - 1;
+  if (view.cursorbar_startline > FIRST_ROW) {
+    row = view.cursorbar_startline - 1;
   } else {
     if (scroll_up() == -1) return;
     row = FIRST_ROW;
@@ -325,15 +369,15 @@ static void line_up() {
 }
 
 static void line_down() {
-  if (cursorbar_startline == 0) return;
+  if (view.cursorbar_startline == 0) return;
   int row;
-  if (cursorbar_endline == LAST_ROW) {
+  if (view.cursorbar_endline == last_view_row()) {
     if (scroll_down() == -1) return;
-    row = LAST_ROW;
-  } else if (row_empty(cursorbar_endline + 1)) {
+    row = last_view_row();
+  } else if (row_empty(view.cursorbar_endline + 1)) {
     return;
   } else {
-    row = cursorbar_endline + 1;
+    row = view.cursorbar_endline + 1;
   }
   set_cursorline(row);
   complete_entry_at_bottom();
@@ -341,8 +385,8 @@ static void line_down() {
 
 static void page_up() {
   if (file_empty()) return;
-  int bar = cursorbar_startline;
-  if (page(lines[0].start_offset, LAST_ROW) == -1)
+  int bar = view.cursorbar_startline;
+  if (page(view.lines[0].start_offset, last_view_row()) == -1)
     set_cursorline(FIRST_ROW);
   else
     set_cursorline(bar);
@@ -351,13 +395,13 @@ static void page_up() {
 
 static void page_down() {
   if (file_empty()) return;
-  if (row_empty(LAST_ROW)) {
-    set_cursorline(LAST_ROW);
+  if (row_empty(last_view_row())) {
+    set_cursorline(last_view_row());
     return;
   }
-  int bar = cursorbar_startline;
-  if (page(lines[MAX_LINES - 1].start_offset, FIRST_ROW) == 1)
-    set_cursorline(LAST_ROW);
+  int bar = view.cursorbar_startline;
+  if (page(view.lines[view_lines() - 1].start_offset, FIRST_ROW) == 1)
+    set_cursorline(last_view_row());
   else
     set_cursorline(bar);
   complete_entry_at_bottom();
@@ -367,18 +411,18 @@ static void page_down() {
 static void go_end() {
   if (file_empty()) return;
   set_current_offset(get_filesize());
-  if (get_prev_line(&page_scratch) == -1) return;
-  page(page_scratch.start_offset, LAST_ROW);
+  if (get_prev_line(&view.page_scratch) == -1) return;
+  page(view.page_scratch.start_offset, last_view_row());
 }
 
 // ---------------------------------------------------------------- drawing
 
 void display() {
-  for (int row = FIRST_ROW; row <= LAST_ROW; ++row) {
-    bool in_bar = cursorbar_startline != 0 && row >= cursorbar_startline &&
-                  row <= cursorbar_endline;
+  for (int row = FIRST_ROW; row <= last_view_row(); ++row) {
+    bool in_bar = view.cursorbar_startline != 0 && row >= view.cursorbar_startline &&
+                  row <= view.cursorbar_endline;
     set_attrib(in_bar ? ATTR_BAR : ATTR_TEXT);
-    pstring(row, 0, "%-80.80s", row_line(row).data);
+    pstring(row, 0, "%-*.*s", video_cols(), video_cols(), row_line(row).data.c_str());
   }
   set_attrib(ATTR_TEXT);
   video_update();
@@ -386,11 +430,11 @@ void display() {
 
 void prnt_wait() {
   set_attrib(ATTR_BLUE);
-  pstring(1, 0, "%80s", "");
-  pstring(24, 0, "%80s", "");
-  pstring(25, 0, "%80s", "");
+  clear_row(1);
+  clear_row(bar_row());
+  clear_row(last_row());
   const char* wait = tr(WAIT_STR);
-  pstring(25, centred_col(wait), "%.80s", wait);
+  pstring(last_row(), centred_col(wait), "%s", wait);
   video_update();
 }
 
@@ -398,13 +442,17 @@ void draw_cmmnd_bar() {
   const char* text =
       tr(" <S>-Srch  <R>-Rev Srch  <Esc>-Prev Mode  <Alt-X>-Exit  <?>-");
   set_attrib(ATTR_BLUE);
-  pstring(24, 0, "%80s", "");
-  int col = draw_keyed_text(24, text);
+  clear_row(bar_row());
+  // The screen's own legend goes on the last row from column 0; what lies
+  // between it and the cursor-key legend is blank.
+  clear_row(last_row());
+  int col = draw_keyed_text(bar_row(), text);
   set_attrib(ATTR_HELP);
-  if (col < 80) pstring(24, col, "%.80s", tr("Help"));
+  if (col < video_cols()) pstring(bar_row(), col, "%s", tr("Help"));
+  // The cursor-key legend keeps to the right edge.
   set_attrib(ATTR_LEGEND);
-  pstring(24, 66, "%s", "Home  Up  PgUp");
-  pstring(25, 66, "%s", "End  Down PgDn");
+  pstring(bar_row(), legend_col(), "%s", "Home  Up  PgUp");
+  pstring(last_row(), legend_col(), "%s", "End  Down PgDn");
 }
 
 // ------------------------------------------------------------ the engine
@@ -414,20 +462,26 @@ void draw_cmmnd_bar() {
 // middle, so the start of the message and the reason stay readable.
 static void show_open_failure(std::string why) {
   while (!why.empty() && why.back() == '\n') why.pop_back();
-  if (why.size() > 80) {
+  if (why.size() > static_cast<size_t>(video_cols())) {
     size_t tick = why.find('`');
     size_t end = why.rfind("': ");
     if (tick != std::string::npos && end != std::string::npos && end > tick) {
-      size_t cut = why.size() - 77;  // characters to drop for "..." to fit
+      size_t cut = why.size() - (video_cols() - 3);  // characters to drop for "..." to fit
       size_t from = tick + 1 + std::min<size_t>(3, end - tick - 1);  // after "D:\"
       if (from + cut <= end) why.replace(from, cut, "...");
     }
   }
-  set_attrib(ATTR_BLUE);
-  pstring(24, 0, "%-80.80s", why.c_str());
-  pstring(25, 0, "%-80.80s", tr("Press any key to continue..."));
-  set_attrib(ATTR_TEXT);
+  auto draw = [&] {
+    set_attrib(ATTR_BLUE);
+    clear_row(bar_row());
+    clear_row(last_row());
+    pstring(bar_row(), 0, "%s", why.c_str());
+    pstring(last_row(), 0, "%s", tr("Press any key to continue..."));
+    set_attrib(ATTR_TEXT);
+  };
+  draw();
   video_update();
+  ScreenLayer message(Layer::Rows, draw);
   get_char();
 }
 
@@ -436,12 +490,13 @@ BOOL scrollview_init(char* filename, BOOL m_cursor, int homeseek) {
   std::string why;
   if (!try_open_file(filename, &why)) {
     // The first screen has nothing to return to: the program ends.
-    if (stck_lvl_count <= 0) exit_with_message(why.c_str());
+    if (view.stck_lvl_count <= 0) exit_with_message(why.c_str());
     show_open_failure(why);
     return FALSE;
   }
-  multiline_cursor = m_cursor;
-  for (auto& l : lines) clear_line(&l);
+  view.file_open = true;
+  view.multiline_cursor = m_cursor;
+  empty_view();
   remove_bar();
   if (homeseek != 0) {
     page(0, FIRST_ROW);
@@ -451,13 +506,41 @@ BOOL scrollview_init(char* filename, BOOL m_cursor, int homeseek) {
   return TRUE;
 }
 
-void scrollview_done() { close_file(); }
+void scrollview_done() {
+  close_file();
+  view.file_open = false;
+}
 
-int cursor_start_line() { return cursorbar_startline; }
+void scrollview_relayout() {
+  if (!view.file_open) return;
+  const int bar = view.cursorbar_startline;
+  const long bar_offset = cursor_start_offset();
+  const long top = view.lines.empty() ? -1 : view.lines[0].start_offset;
+  empty_view();
+  if (file_empty()) {
+    remove_bar();
+  } else if (bar != 0 && bar_offset >= 0) {
+    page(bar_offset, std::min(bar, last_view_row()));
+    complete_entry_at_bottom();
+  } else {
+    // No bar (a search marks its match instead): the same first line.
+    page(top >= 0 ? top : 0, FIRST_ROW);
+    remove_bar();
+  }
+  display();
+}
+
+ScrollScreen::ScrollScreen(std::function<void()> bars)
+    : layer_(Layer::Screen, [bars = std::move(bars)] {
+        scrollview_relayout();
+        if (bars) bars();
+      }) {}
+
+int cursor_start_line() { return view.cursorbar_startline; }
 
 long cursor_start_offset() {
-  if (cursorbar_startline == 0) return -1;
-  return row_line(cursorbar_startline).start_offset;
+  if (view.cursorbar_startline == 0) return -1;
+  return row_line(view.cursorbar_startline).start_offset;
 }
 
 static void search(int direction);
@@ -524,54 +607,55 @@ int scrollview() {
 void scrollview_savescrn() {
   auto* info = new SCRN_INFO{};
   snprintf(info->fname, sizeof info->fname, "%s", get_filename());
-  info->multiline = multiline_cursor;
-  info->cursor_line = cursorbar_startline;
-  info->offset_cursor = cursorbar_startline ? cursor_start_offset() : 0;
-  uint16_t cells[160];
-  read_rows(1, 1, cells);
-  for (int i = 0; i < 80; ++i) info->top_buf[i] = static_cast<short>(cells[i]);
-  read_rows(24, 2, cells);
-  for (int i = 0; i < 160; ++i) info->btm_buf[i] = static_cast<short>(cells[i]);
+  info->multiline = view.multiline_cursor;
+  info->cursor_line = view.cursorbar_startline;
+  info->offset_cursor = view.cursorbar_startline ? cursor_start_offset() : 0;
+  info->rows = video_rows();
+  info->cols = video_cols();
+  info->top_buf = read_rows(1, 1);
+  info->btm_buf = read_rows(bar_row(), 2);
   close_file();
-  stack_push(info, &indx_stck);
-  ++stck_lvl_count;
+  stack_push(info, &view.indx_stck);
+  ++view.stck_lvl_count;
 }
 
 void scrollview_loadscrn() {
-  if (stck_lvl_count <= 0) return;
+  if (view.stck_lvl_count <= 0) return;
   prnt_wait();
-  auto* info = static_cast<SCRN_INFO*>(stack_pop(&indx_stck));
-  --stck_lvl_count;
+  auto* info = static_cast<SCRN_INFO*>(stack_pop(&view.indx_stck));
+  --view.stck_lvl_count;
   if (!host::exists(info->fname)) {
     std::string message = "\nCan't reopen file " + std::string(info->fname) + "\n";
     delete info;
     exit_with_message(message.c_str());
   }
   open_file(info->fname);
-  multiline_cursor = info->multiline;
-  for (auto& l : lines) clear_line(&l);
+  view.file_open = true;
+  view.multiline_cursor = info->multiline;
+  empty_view();
   long offset = info->offset_cursor;
   if (info->cursor_line == 0 || offset < 0 || offset >= get_filesize())
     page(0, FIRST_ROW);
   else
     algn_page(offset, info->cursor_line);
   display();
-  uint16_t cells[160];
-  for (int i = 0; i < 80; ++i) cells[i] = static_cast<uint16_t>(info->top_buf[i]);
-  write_rows(1, 1, cells);
-  for (int i = 0; i < 160; ++i)
-    cells[i] = static_cast<uint16_t>(info->btm_buf[i]);
-  write_rows(24, 2, cells);
-  screen_capture();
+  if (info->rows == video_rows() && info->cols == video_cols()) {
+    write_rows(1, 1, info->top_buf);
+    write_rows(bar_row(), 2, info->btm_buf);
+    screen_capture();
+  } else {
+    // Saved at another size: the screen draws its bars anew.
+    video_redraw_layers();
+  }
   show_text_cursor(host::CursorShape::Hidden);
   delete info;
 }
 
-void scrollview_hackscrn(char** fname, long** offset, short** buf2) {
-  auto* info = static_cast<SCRN_INFO*>(stack_peek(&indx_stck));
+void scrollview_hackscrn(char** fname, long** offset, std::vector<uint16_t>** buf2) {
+  auto* info = static_cast<SCRN_INFO*>(stack_peek(&view.indx_stck));
   *fname = info->fname;
   *offset = &info->offset_cursor;
-  *buf2 = info->btm_buf;
+  *buf2 = &info->btm_buf;
 }
 
 // ------------------------------------------------------------ line editor
@@ -610,15 +694,15 @@ int edit_string(char* string, int* pos, int max_len) {
       }
       return 0;
     case KEY_INS:
-      overwrite = !overwrite;
-      show_text_cursor(overwrite ? host::CursorShape::Block
+      kb_state.overwrite = !kb_state.overwrite;
+      show_text_cursor(kb_state.overwrite ? host::CursorShape::Block
                                  : host::CursorShape::Underline);
       return 0;
     default:
       break;
   }
   if (c >= 32 && c <= 127) {
-    if (!overwrite) {
+    if (!kb_state.overwrite) {
       if (len >= max_len) return 0;
       memmove(string + *pos + 1, string + *pos, len - *pos + 1);
       string[*pos] = static_cast<char>(c);
@@ -661,23 +745,31 @@ int search_poll_func(int percent) {
     if (c == 27) {
       abort = true;
       kb_buffer_flush();
+    } else if (c == 0 && host::con_kbhit()) {
+      int code = host::con_getch() * 256;
+      // A size change is answered at once; other keys wait in the queue.
+      if (code == host::KEY_RESIZED)
+        video_relayout();
+      else
+        kb_queue_key(code);
     } else {
       kb_queue_key(c);
     }
   }
   if (abort) {
-    search_abort = TRUE;
+    view.search_abort = TRUE;
     return 1;
   }
+  const int row = last_row();
   set_attrib(ATTR_ALERT);
-  pstring(25, 0, "%-80.80s", "");
-  pstring(25, 5, "%.75s", tr("***** Searching *****"));
+  clear_row(row);
+  pstring(row, 5, "%.75s", tr("***** Searching *****"));
   set_attrib(ATTR_BLUE);
-  pstring(25, 32, "%.48s",
+  pstring(row, 32, "%.48s",
           format_percent(tr("Processing... %d%"), percent).c_str());
-  pstring(25, 56, "%.24s", tr("<Esc>-Abort Search"));
+  pstring(row, 56, "%.24s", tr("<Esc>-Abort Search"));
   set_attrib(ATTR_KEY);
-  pstring(25, 56, "%s", "<Esc>");
+  pstring(row, 56, "%s", "<Esc>");
   video_update();
   return 0;
 }
@@ -709,7 +801,7 @@ static void read_match(long found, size_t len, char* out) {
 static int text_index(const line& l, long found) {
   set_current_offset(l.start_offset);
   int n = 0;
-  while (n <= 80 && get_current_offset() < found) {
+  while (n <= video_cols() && get_current_offset() < found) {
     if (get_next_char() == -1) break;
     if (get_current_offset() > found) break;  // that was the match itself
     ++n;
@@ -720,17 +812,17 @@ static int text_index(const line& l, long found) {
 // Marks the match at `found` on its row; returns the row (0 when the match
 // is not on the screen).
 static int mark_match(long found, const char* hl_word) {
-  for (int row = FIRST_ROW; row <= LAST_ROW; ++row) {
+  for (int row = FIRST_ROW; row <= last_view_row(); ++row) {
     const line& l = row_line(row);
     if (l.start_offset == -1 || found < l.start_offset || found > l.end_offset)
       continue;
     int index = text_index(l, found);
-    int len = static_cast<int>(strlen(l.data));
+    int len = static_cast<int>(l.data.size());
     if (index < len) {
       int col = 0;
       for (int i = 0; i < index; ++i)
         col = l.data[i] == '\t' ? (col / 4 + 1) * 4 : col + 1;
-      if (col < 80) {
+      if (col < video_cols()) {
         set_attrib(ATTR_BAR);
         pstring(row, col, "%.*s", len - index, hl_word);
         set_attrib(ATTR_TEXT);
@@ -743,7 +835,7 @@ static int mark_match(long found, const char* hl_word) {
 
 static void search(int direction) {
   const long fsize = get_filesize();
-  const int old_cursor_line = cursorbar_startline;
+  const int old_cursor_line = view.cursorbar_startline;
   const long original_offset =
       old_cursor_line ? row_line(old_cursor_line).start_offset : 0;
   long search_offset = original_offset;
@@ -755,29 +847,41 @@ static void search(int direction) {
   int xpos = 0;
   int xpos_prev = 0;
 
-  uint16_t two_bottom_lines[160];
-  read_rows(24, 2, two_bottom_lines);
+  BottomRows two_bottom_lines;
   show_text_cursor(host::CursorShape::Underline);
-  overwrite = FALSE;
+  kb_state.overwrite = FALSE;
 
-  for (;;) {
+  // The prompt on the bar rows; drawn again after a size change, with the
+  // match marked again.
+  auto draw_prompt = [&] {
+    const int row = bar_row();
     set_attrib(ATTR_BLUE);
-    pstring(24, 0, "%.8s", tr(direction == 1 ? "Search: " : "R Srch: "));
+    pstring(row, 0, "%.8s", tr(direction == 1 ? "Search: " : "R Srch: "));
     set_attrib(ATTR_INPUT);
-    pstring(24, 8, "%-72.72s", search_pattern);
+    pstring(row, 8, "%-*.*s", video_cols() - 8, video_cols() - 8, search_pattern);
     if (found != -1) {
       set_attrib(ATTR_BLUE);
-      pstring(25, 0, "%80s", "");
-      draw_keyed_text(25, tr(" <F10>-Find Next Occur.    <F9>-Find Prev "
-                             "Occur.    <Esc>-Abort Search"));
+      clear_row(row + 1);
+      draw_keyed_text(row + 1, tr(" <F10>-Find Next Occur.    <F9>-Find Prev "
+                                  "Occur.    <Esc>-Abort Search"));
     } else {
       set_attrib(ATTR_ALERT);
-      pstring(25, 0, "%80s", "");
+      clear_row(row + 1);
       const char* msg = tr("********** Pattern Not Found **********");
-      pstring(25, centred_col(msg), "%.80s", msg);
+      pstring(row + 1, centred_col(msg), "%s", msg);
     }
+    host::console().set_cursor(row - 1, 8 + xpos);
+  };
+  std::optional<ScreenLayer> prompt_layer;
+  prompt_layer.emplace(Layer::Rows, [&] {
+    if (found != -1 && hl_word[0] && search_pattern[0]) mark_match(found, hl_word);
+    draw_prompt();
+  });
+
+  for (;;) {
+    draw_prompt();
     video_update();
-    host::console().set_cursor(23, 8 + xpos);
+    host::console().set_cursor(bar_row() - 1, 8 + xpos);
     host::console().flush();
 
     strcpy(prev, search_pattern);
@@ -821,7 +925,7 @@ static void search(int direction) {
             refind = true;
           }
         } else {
-          snprintf(search_pattern, sizeof search_pattern, "%s", last);
+          snprintf(search_pattern, sizeof search_pattern, "%s", view.last);
           xpos = static_cast<int>(strlen(search_pattern));
         }
         break;
@@ -834,7 +938,7 @@ static void search(int direction) {
             refind = true;
           }
         } else {
-          snprintf(search_pattern, sizeof search_pattern, "%s", last);
+          snprintf(search_pattern, sizeof search_pattern, "%s", view.last);
           xpos = static_cast<int>(strlen(search_pattern));
         }
         break;
@@ -852,7 +956,7 @@ static void search(int direction) {
                   prefix_nocase(hl_word, search_pattern) &&
                   strlen(hl_word) < strlen(search_pattern);
       if (!skip) {
-        search_abort = FALSE;
+        view.search_abort = FALSE;
         long result = -1;
         if (fsize > 0 && search_offset >= 0 && search_offset < fsize)
           result = direction == 1 ? search_file(search_offset, search_pattern,
@@ -860,7 +964,7 @@ static void search(int direction) {
                                   : reverse_search_file(search_offset,
                                                         search_pattern,
                                                         search_poll_func);
-        if (search_abort) {
+        if (view.search_abort) {
           // The key that started the scan is undone.
           strcpy(search_pattern, prev);
           xpos = xpos_prev;
@@ -889,9 +993,9 @@ static void search(int direction) {
 
     if (found != -1) {
       if (!prev[0]) remove_bar();
-      int last_row = LAST_ROW;
+      int last_row = last_view_row();
       while (last_row > FIRST_ROW && row_empty(last_row)) --last_row;
-      if (found < lines[0].start_offset || found > row_line(last_row).end_offset) {
+      if (found < view.lines[0].start_offset || found > row_line(last_row).end_offset) {
         algn_page(found, 11);
         remove_bar();
       }
@@ -905,9 +1009,9 @@ static void search(int direction) {
     }
   }
 
-  snprintf(last, sizeof last, "%s", search_pattern);
+  snprintf(view.last, sizeof view.last, "%s", search_pattern);
   show_text_cursor(host::CursorShape::Hidden);
-  write_rows(24, 2, two_bottom_lines);
-  screen_capture();
+  prompt_layer.reset();
+  two_bottom_lines.restore();
   kb_buffer_flush();
 }

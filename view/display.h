@@ -1,19 +1,37 @@
-// The scroll view engine: 22 rows of the open text file on screen rows 2 to
-// 23 under a cursor bar, paging, the stack of nested screens, the wait
-// message and the standard command bar; the pattern search dialogue and the
-// one-line text editor.
+// The scroll view engine: the open text file on the rows between the title
+// row and the two bar rows, under a cursor bar; paging, the stack of nested
+// screens, the wait message and the standard command bar; the pattern
+// search dialogue and the one-line text editor.
+//
+// The layout follows the screen's size: on 80x25 the view is rows 2 to 23
+// and the bars rows 24 and 25; on any size the title is row 1, the bars the
+// last two rows and the view every row between.
 #pragma once
 
-#include "datadef.h"
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
-// Number of text rows of a scrolling screen (screen rows 2 to 23).
-constexpr int MAX_LINES = 22;
+#include "datadef.h"
+#include "video.h"
+
+// Number of view rows (22 on 80x25), the last view row (23), the first bar
+// row (24) and the screen's last row (25).
+int view_lines();
+int last_view_row();
+int bar_row();
+int last_row();
+// Column of the cursor-key legend on the bars: at the right edge.
+int legend_col();
+// Blanks a whole row in the current colour.
+void clear_row(int row);
 
 // One row of the view.
 struct line {
   long start_offset;  // offset of the line's first character; -1: empty row
   long end_offset;    // offset of its line feed (or of the file's last byte)
-  char data[81];      // its first 80 characters, zero-terminated
+  std::string data;   // its first characters, as many as the screen is wide
 };
 
 // Length of the path buffer of a saved screen.
@@ -25,8 +43,9 @@ struct SCRN_INFO {
   int multiline;               // its multi-line cursor mode
   int cursor_line;             // first screen row of its bar (0: no bar)
   long offset_cursor;          // start offset of the line on that row
-  short top_buf[80];           // screen row 1
-  short btm_buf[160];          // screen rows 24 and 25
+  int rows, cols;               // the screen's size then
+  std::vector<uint16_t> top_buf;  // screen row 1
+  std::vector<uint16_t> btm_buf;  // the two bar rows
 };
 
 // Opens `filename`, sets the cursor mode and empties the view.  With
@@ -44,21 +63,50 @@ int scrollview();
 int cursor_start_line();
 // Start offset of the line under the bar's first row, -1 when there is none.
 long cursor_start_offset();
-// Shows the line holding `offset` on screen row `hl_line` (2..23) with the
-// bar on it; the caller then calls display().
+// Shows the line holding `offset` on screen row `hl_line` (2 to the last
+// view row) with the bar on it; the caller then calls display().
 void algn_page(long offset, int hl_line);
-// Draws rows 2 to 23 and flushes the screen.
+// Draws the view rows and flushes the screen.
 void display();
+// Lays the view out again for the screen's size, with the bar on the same
+// entry and screen row (or the last view row when the screen has fewer).
+void scrollview_relayout();
+// Forgets the module state: no view, no saved screens, no last pattern.
+void display_reset();
+
+// The layer of a scrolling screen for as long as it lives: after a size
+// change the view is laid out again, then `bars` draws the title row and
+// the command bar.
+class ScrollScreen {
+ public:
+  explicit ScrollScreen(std::function<void()> bars);
+
+ private:
+  ScreenLayer layer_;
+};
+
+// The two bar rows, saved and put back by a dialogue that writes over them.
+// Put back at another size, the layers under them are drawn anew instead.
+class BottomRows {
+ public:
+  BottomRows();
+  void restore();
+
+ private:
+  int rows_, cols_;
+  std::vector<uint16_t> cells_;
+};
 
 // The stack of nested screens.
 void scrollview_savescrn();
 void scrollview_loadscrn();
 // Pointers into the newest saved state, which the caller may change.
-void scrollview_hackscrn(char** fname, long** offset, short** buf2);
+void scrollview_hackscrn(char** fname, long** offset, std::vector<uint16_t>** buf2);
 
 // The "Please Wait" message on the bars.
 void prnt_wait();
-// The standard command bar (row 24 and the cursor-key legend of row 25).
+// The standard command bar (the first bar row and the cursor-key legend of
+// the last row).
 void draw_cmmnd_bar();
 
 // Progress and abort callback of the long file scans: 1 aborts, 0 goes on.

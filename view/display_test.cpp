@@ -43,17 +43,17 @@ class ScrollTest : public ::testing::Test {
     char tmpl[] = "/tmp/svtestXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
+    kb_reset();
+    display_reset();
+    video_reset();
     video_init();
-    char_hold = 0;
     language_reset();
-    kb_buffer_flush();
-    overwrite = FALSE;
   }
 
   void TearDown() override {
     close_file();
-    char_hold = 0;
-    kb_buffer_flush();
+    kb_reset();
+    display_reset();
     set_char_mask(0xFF);
     host::set_console(std::move(old));
     std::filesystem::remove_all(dir);
@@ -428,14 +428,14 @@ TEST_F(ScrollTest, HackedStateIsWhatComesBack) {
 
   char* fname = nullptr;
   long* offset = nullptr;
-  short* btm = nullptr;
+  std::vector<uint16_t>* btm = nullptr;
   scrollview_hackscrn(&fname, &offset, &btm);
   ASSERT_NE(fname, nullptr);
   EXPECT_STREQ(fname, a.c_str());
   EXPECT_EQ(*offset, 14);  // "line 1\nline 2\n"
   snprintf(fname, SCRN_FNAME_LEN, "%s", other.c_str());
   *offset = 9 * 8 + 21 * 9;  // start of "other 31"
-  btm[0] = static_cast<short>(0x1F00 | 'Z');
+  (*btm)[0] = static_cast<uint16_t>(0x1F00 | 'Z');
 
   scrollview_init(a.data(), FALSE, 1);
   scrollview_done();
@@ -823,7 +823,7 @@ TEST_P(EditTest, OneKey) {
   char buf[81];
   snprintf(buf, sizeof buf, "%s", c.text);
   int pos = c.pos;
-  overwrite = c.over;
+  kb_state.overwrite = c.over;
   con->push_keys({c.key});
   EXPECT_EQ(edit_string(buf, &pos, c.max_len), c.result);
   EXPECT_STREQ(buf, c.want);
@@ -866,15 +866,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScrollTest, InsTogglesOverwriteAndCursor) {
   char buf[81] = "abc";
   int pos = 0;
-  overwrite = FALSE;
+  kb_state.overwrite = FALSE;
   con->push_keys({KEY_INS, 'x', KEY_INS, 'y'});
   EXPECT_EQ(edit_string(buf, &pos, 70), 0);
-  EXPECT_EQ(overwrite, TRUE);
+  EXPECT_EQ(kb_state.overwrite, TRUE);
   EXPECT_EQ(con->cursor_shape(), host::CursorShape::Block);
   edit_string(buf, &pos, 70);
   EXPECT_STREQ(buf, "xbc");
   EXPECT_EQ(edit_string(buf, &pos, 70), 0);
-  EXPECT_EQ(overwrite, FALSE);
+  EXPECT_EQ(kb_state.overwrite, FALSE);
   EXPECT_EQ(con->cursor_shape(), host::CursorShape::Underline);
   edit_string(buf, &pos, 70);
   EXPECT_STREQ(buf, "xybc");
@@ -882,7 +882,7 @@ TEST_F(ScrollTest, InsTogglesOverwriteAndCursor) {
 
 TEST_F(ScrollTest, SearchStartsInInsertMode) {
   open(kSearchText);
-  overwrite = TRUE;
+  kb_state.overwrite = TRUE;
   press_and_stop({'s', 'c', 'a', KEY_LEFT, 'x'});
   EXPECT_EQ(row(24).substr(0, 11), "Search: cxa");
 }

@@ -3,12 +3,21 @@
 // long scan polls the keyboard, and one pushed-back key.
 #pragma once
 
-// One pushed-back key (0 when none); get_char returns it first.
-extern int char_hold;
-// Typing mode of the line editor: FALSE insert (initial), TRUE overwrite.
-extern int overwrite;
+// The keyboard's state.
+struct KbState {
+  int key_buf[20] = {};  // ring of queued keys
+  int head_ptr = 0;      // slot for the next queued key
+  int tail_ptr = 0;      // oldest queued key; empty when equal to head_ptr
+  int char_hold = 0;     // one pushed-back key, 0 when none
+  int overwrite = 0;     // typing mode of the line editor: FALSE insert
+};
+extern KbState kb_state;
+// Forgets queued and held keys and the typing mode: as at start.
+void kb_reset();
 
-// Waits for and returns the next key code.
+// Waits for and returns the next key code.  A size change of the console
+// is not a key: the screen is laid out again (video_relayout) and the wait
+// goes on.
 int get_char();
 // Pushes a key back: the next get_char() returns it.  Replaces an earlier
 // pushed-back key.

@@ -27,7 +27,7 @@ TEST_F(Keyboard, PushedBackKeyComesFirstAndOnlyTheLastOneCounts) {
   unget_char(0x4800);
   unget_char(0x5000);  // replaces the first
   EXPECT_EQ(get_char(), 0x5000) << "ahead of the queue and the console";
-  EXPECT_EQ(char_hold, 0);
+  EXPECT_EQ(kb_state.char_hold, 0);
   EXPECT_EQ(get_char(), 'q');
   EXPECT_EQ(get_char(), 'c');
 }

@@ -13,6 +13,7 @@
 
 #include "console.h"
 #include "datadef.h"
+#include "display.h"
 #include "kb.h"
 #include "video.h"
 
@@ -22,13 +23,15 @@ class ScreenTest : public ::testing::Test {
     auto c = std::make_unique<host::ScriptedConsole>();
     con_ = c.get();
     old_ = host::set_console(std::move(c));
-    char_hold = 0;
-    overwrite = FALSE;
-    kb_buffer_flush();
+    // Every module starts as the program does, whatever ran before.
+    kb_reset();
+    display_reset();
+    video_reset();
     host::con_text_attr(0x07);
     video_init();
   }
   void TearDown() override {
+    display_reset();
     video_done();
     host::set_console(std::move(old_));
   }

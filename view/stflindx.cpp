@@ -266,6 +266,7 @@ long find_header_line(const std::string& dir) {
 void view_index(char* path_name, char* title) {
   if (!scrollview_init(path_name, TRUE, TRUE)) return;
   init_scrn(title, FALSE);
+  ScrollScreen layout([title] { init_scrn(title, FALSE); });
   for (;;) {
     int c = check_key(index_base_dir(path_name));
     if (index_screen_key(c)) continue;
@@ -304,7 +305,8 @@ void view_global_index() {
   snprintf(title, sizeof title, "%s Global File Index", config.DISC_TITLE);
   if (!scrollview_init(g_indx_fname, TRUE, 0)) return;
   init_scrn(title, FALSE);
-  if (offset < 0 || offset >= get_filesize() || hl_line < 2 || hl_line > 23)
+  ScrollScreen layout([&title] { init_scrn(title, FALSE); });
+  if (offset < 0 || offset >= get_filesize() || hl_line < 2 || hl_line > last_view_row())
     algn_page(0, 2);
   else
     algn_page(offset, hl_line);
@@ -394,8 +396,18 @@ void get_nextword(long start_offset, char* buf) {
   set_current_offset(start_offset);
   int c = get_next_char();
   while (c == ' ' || c == '\t' || c == '\b') c = get_next_char();
+  // A name in double quotes runs to the closing quote, blanks included;
+  // else to the first blank, control character, "{", "|", "}", "~" or
+  // 127.  Bytes from 128 on belong to the name (accented letters in code
+  // page 437 or UTF-8).
+  const bool quoted = c == '"';
+  if (quoted) c = get_next_char();
+  auto in_name = [quoted](int ch) {
+    if (quoted) return ch >= 0 && ch != '"' && ch != '\n';
+    return (ch >= 33 && ch <= 122) || ch >= 128;
+  };
   int n = 0;
-  while (c >= 33 && c <= 122) {
+  while (in_name(c)) {
     if (n == NAME_BUF - 1) {  // longer than any name: names nothing
       buf[0] = '\0';
       return;
@@ -496,7 +508,7 @@ void swap_index_stack() {
   print_wait_mesg();
   char* fname = nullptr;
   long* saved_offset = nullptr;
-  short* btm = nullptr;
+  std::vector<uint16_t>* btm = nullptr;
   scrollview_hackscrn(&fname, &saved_offset, &btm);
   if (fname == nullptr || saved_offset == nullptr || btm == nullptr) return;
 
@@ -558,23 +570,25 @@ void swap_index_stack() {
   std::string leaf = cut == std::string::npos ? now : now.substr(cut + 1);
   init_scrn("", strcasecmp(leaf.c_str(), "fdindex._qx") == 0);
   const uint16_t* buf = video_buffer();
-  for (int i = 0; i < 160; ++i) btm[i] = static_cast<short>(buf[23 * 80 + i]);
+  const size_t from = static_cast<size_t>(bar_row() - 1) * video_cols();
+  btm->assign(buf + from, buf + from + 2 * static_cast<size_t>(video_cols()));
 }
 
 void init_scrn(const char* title, int flindx_qx) {
+  const int width = video_cols();
   set_attrib(ATTR_TITLE);
-  pstring(1, 0, "%80s", "");
+  clear_row(1);
   int len = static_cast<int>(strlen(title));
-  if (len > 80) {
+  if (len > width) {
     // Too long for the row: its end, which names the file or directory.
-    pstring(1, 0, "...%s", title + len - 77);
+    pstring(1, 0, "...%s", title + len - (width - 3));
   } else {
-    pstring(1, 40 - len / 2, "%s", title);
+    pstring(1, width / 2 - len / 2, "%s", title);
   }
 
   draw_cmmnd_bar();
 
-  draw_key_legend(25, tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, ATTR_BAR_TEXT,
+  draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, ATTR_BAR_TEXT,
                   ATTR_TITLE);
   video_update();
 }
@@ -609,12 +623,12 @@ void help_scrn(int type) {
 void print_wait_mesg() {
   cls();
   set_attrib(ATTR_BAR_TEXT);
-  pstring(1, 0, "%80s", "");
-  pstring(24, 0, "%80s", "");
-  pstring(25, 0, "%80s", "");
+  clear_row(1);
+  clear_row(bar_row());
+  clear_row(last_row());
   const char* text = tr(wait_str);
   int len = static_cast<int>(strlen(text));
-  pstring(25, len < 80 ? (80 - len) / 2 : 0, "%s", text);
+  pstring(last_row(), len < video_cols() ? (video_cols() - len) / 2 : 0, "%s", text);
   video_update();
 }
 

@@ -36,7 +36,9 @@ void view_global_index();
 int check_key(char* dir);
 
 // Name of the entry whose head line starts at start_offset (open file), in
-// buf (NAME_BUF characters); empty when there is none.
+// buf (NAME_BUF characters); empty when there is none.  The name is the
+// first word (bytes 33-122 and 128-255), or the text between double
+// quotes when the head line begins with one; slashes become backslashes.
 void get_nextword(long start_offset, char* buf);
 
 // Header directory ("\DOS\UTIL\") of the global-index entry at `offset` of

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "config.h"
+#include "display.h"
 #include "console.h"
 #include "file.h"
 #include "host.h"
@@ -84,9 +85,9 @@ class IndexBrowser : public ::testing::Test {
     con = c.get();
     old = host::set_console(std::move(c));
     set_exit_throws(true);
-    char_hold = 0;
-    overwrite = FALSE;
-    kb_buffer_flush();
+    kb_reset();
+    display_reset();
+    video_reset();
     host::con_text_attr(0x07);
     char tmpl[] = "/tmp/browsertestXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -104,9 +105,9 @@ class IndexBrowser : public ::testing::Test {
 
   void TearDown() override {
     close_file();
+    display_reset();
     video_done();
-    char_hold = 0;
-    kb_buffer_flush();
+    kb_reset();
     host::set_console(std::move(old));
     fs::current_path(cwd_before);
     host::map_drive('D', "");
@@ -215,7 +216,12 @@ TEST_F(IndexBrowser, NameIsTheFirstWordOfTheHeadLine) {
       {"a|b\n", "a"},
       {"abc~\n", "abc"},
       {"x\x7fy\n", "x"},
-      {"caf\x82.txt\n", "caf"},
+      {"caf\x82.txt code page 437\n", "caf\x82.txt"},
+      {"caf\xc3\xa9.txt UTF-8\n", "caf\xc3\xa9.txt"},
+      {"\"my notes.txt\"  quoted, with a blank\n", "my notes.txt"},
+      {"  \"a dir/b {c}.txt\"x\n", "a dir\\b {c}.txt"},
+      {"\"unclosed name\n", "unclosed name"},
+      {"\"\" empty\n", ""},
       {"ctl\x01x\n", "ctl"},
       {"\n", ""},
       {"", ""},
@@ -1504,6 +1510,36 @@ TEST_F(IndexBrowser, LongPathThatCannotBeOpenedKeepsTheReasonInView) {
   EXPECT_EQ(msg.size(), 80u) << msg;
   EXPECT_EQ(msg.rfind("Cannot open `D:\\...LLL", 0), 0u) << msg;
   EXPECT_TRUE(contains(msg, "L\\PIPE.TXT': Not a regular file")) << msg;
+}
+
+TEST_F(IndexBrowser, AccentedQuotedAndLongNamesOpen) {
+  struct {
+    std::string head;  // the entry's head line
+    std::string file;  // the file it names, below the disc's root
+  } cases[] = {
+      {"caf\xc3\xa9.txt  UTF-8 name", "caf\xc3\xa9.txt"},
+      {"caf\x82.txt  code page 437 name", "caf\x82.txt"},
+      {"\"my notes.txt\"  a blank in the name", "my notes.txt"},
+      {"\"two words/inner.txt\"", "two words/inner.txt"},
+      {"a_name_longer_than_the_name_column.txt", "a_name_longer_than_the_name_column.txt"},
+  };
+  std::string dirs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    dirs += cases[i].head + "\n";
+    write(cases[i].file, "inside entry " + std::to_string(i) + "\n");
+  }
+  write("dirs.txt", dirs);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].file);
+    std::vector<int> k(i, KEY_DOWN);
+    k.insert(k.end(), {KEY_ENTER, HOOK, KEY_ESC, KEY_ESC});
+    keys(k);
+    std::string shown;
+    snap(shown);
+    browse();
+    EXPECT_TRUE(contains(shown, "inside entry " + std::to_string(i))) << shown;
+    EXPECT_EQ(con->keys_left(), 0u);
+  }
 }
 
 }  // namespace

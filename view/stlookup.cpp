@@ -107,10 +107,10 @@ void remove_index() { host::remove_file(lkup_index_fname); }
 // Row 1: "Word Lookup: " and the title, centred, bright green on blue.
 void prnt_titlebar(const char* title) {
   std::string text = std::string("Word Lookup: ") + title;
-  int col = 38 - static_cast<int>(std::strlen(title) + 13) / 2;
-  if (col < 0 || col + static_cast<int>(text.size()) > 80) col = 0;
+  int col = video_cols() / 2 - 2 - static_cast<int>(std::strlen(title) + 13) / 2;
+  if (col < 0 || col + static_cast<int>(text.size()) > video_cols()) col = 0;
   set_attrib(ATTR_TITLE);
-  pstring(1, 0, "%80s", "");
+  clear_row(1);
   pstring(1, col, "%s", text.c_str());
 }
 
@@ -125,7 +125,7 @@ void init_scrn(const char* word) {
   draw_cmmnd_bar();
   char bar[67];
   std::snprintf(bar, sizeof bar, "%-66.66s", tr(cmmd_str));
-  draw_key_legend(25, bar, 66, ATTR_BAR, ATTR_TITLE);
+  draw_key_legend(last_row(), bar, 66, ATTR_BAR, ATTR_TITLE);
   video_update();
 }
 
@@ -134,6 +134,7 @@ int get_word(char* word) {
   cls();
   prnt_titlebar("");
   video_update();
+  ScreenLayer dialogue(video_rows(), video_cols(), true);
   show_cursor(true);
   host::con_text_attr(0x07);
   host::con_goto(2, 0);
@@ -218,6 +219,7 @@ int create_index(const char* word) {
   std::snprintf(title, sizeof title, "Searching '%s'", word);
   prnt_titlebar(title);
   video_update();
+  ScreenLayer dialogue(video_rows(), video_cols(), true);
   host::con_text_attr(0x07);
   host::con_goto(2, 0);
   host::con_puts("Please wait...\n\n");
@@ -335,6 +337,7 @@ void view_textfile(const char* word) {
 int find_more_check(const char* word) {
   if (!more_occur()) return 0;
   cls();
+  ScreenLayer dialogue(video_rows(), video_cols(), true);
   show_cursor(true);
   host::con_text_attr(0x07);
   host::con_goto(0, 0);
@@ -411,10 +414,13 @@ void word_lookup() {
     set_file_prefix(prefix);
     init = 1;
   }
+  // The screen's own layer: the layers under it are not drawn again.
+  ScreenLayer own(Layer::Screen, nullptr);
   char word[WORD_MAX + 1];
   if (!get_word(word)) return;
   new_lkword();
   if (!search_and_list(word)) return;
+  ScrollScreen layout([&word] { init_scrn(word); });
   for (;;) {
     int c = scrollview();
     switch (c) {

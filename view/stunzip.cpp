@@ -52,10 +52,10 @@ constexpr int EDIT_WIDTH = 40;
 constexpr int EDIT_MAX = 78;
 
 // The browser box: frame rows 14 and 23, eight entry lines from row 15,
-// frame columns 19 and 60.
+// frame columns 19 and 60.  A screen of 24 rows has its bars on rows 23 and
+// 24: the box there has seven entry lines.
 constexpr int BOX_TOP = 14;
 constexpr int BOX_FIRST = 15;
-constexpr int BOX_LINES = 8;
 constexpr int BOX_LEFT = 19;
 constexpr int BOX_RIGHT = 60;
 // Longest directory the browser opens (it must fit the edit line's text).
@@ -240,8 +240,8 @@ void press_any_key() {
 // the title colour.
 void draw_keyed_row(const char* text) {
   set_attrib(ATTR_BAR);
-  pstring(25, 0, "%66s", "");
-  draw_key_legend(25, text, LEGEND_COL, ATTR_BAR, ATTR_TITLE);
+  pstring(last_row(), 0, "%66s", "");
+  draw_key_legend(last_row(), text, LEGEND_COL, ATTR_BAR, ATTR_TITLE);
 }
 
 void show_cursor(int row, int col, host::CursorShape shape) {
@@ -254,21 +254,25 @@ void hide_cursor() { host::console().set_cursor_shape(host::CursorShape::Hidden)
 
 // ----------------------------------------------------------- the browser
 
+int box_lines() { return std::min(8, bar_row() - 1 - BOX_FIRST); }
+
 int dirs_count() { return static_cast<int>(dir_list.size()); }
 int drives_count() { return static_cast<int>(drv_list.size()); }
 
 void draw_scroll_indicator() {
   set_attrib(ATTR_DLG);
-  for (int r = BOX_FIRST + 1; r <= BOX_FIRST + 6; ++r) pstring(r, BOX_RIGHT, "%c", '\xB0');
+  // The track between the arrows.
+  const int track = box_lines() - 2;
+  for (int r = BOX_FIRST + 1; r <= BOX_FIRST + track; ++r) pstring(r, BOX_RIGHT, "%c", '\xB0');
   if (ttl_entries > 0) {
     int selected = top_offset + cur_y;
-    int thumb = (selected + 1) * 100 / ttl_entries * 5 / 100;
-    pstring(BOX_FIRST + 1 + std::clamp(thumb, 0, 5), BOX_RIGHT, "%c", '\xB2');
+    int thumb = (selected + 1) * 100 / ttl_entries * (track - 1) / 100;
+    pstring(BOX_FIRST + 1 + std::clamp(thumb, 0, track - 1), BOX_RIGHT, "%c", '\xB2');
   }
 }
 
 void draw_entries() {
-  for (int i = 0; i < BOX_LINES; ++i) {
+  for (int i = 0; i < box_lines(); ++i) {
     int idx = top_offset + i;
     int row = BOX_FIRST + i;
     bool sel = wndw == 1 && i == cur_y;
@@ -361,7 +365,7 @@ void draw_edit_line(const edit_line& e) {
 }
 
 void print_help_tail() {
-  host::con_goto(24, 0);
+  host::con_goto(host::console().rows() - 1, 0);
   host::con_text_attr(0x07);
   host::con_puts(tr("Press any key to continue..."));
   get_char();
@@ -371,8 +375,8 @@ void print_help_tail() {
 // ------------------------------------------------------ the index file
 
 void write_entry(FILE* fptr, const std::string& name, const dir_entry& f) {
-  fprintf(fptr, "%-25.25s %12.12s %9.9s %s\n", name.c_str(), comma_num(f.size), f.date.c_str(),
-          find_descript(f.name.c_str()));
+  fprintf(fptr, "%s %12.12s %9.9s %s\n", index_name_field(name, 25).c_str(), comma_num(f.size),
+          f.date.c_str(), find_descript(f.name.c_str()));
 }
 
 // Removes `full` (emptied before) and then every parent that has become
@@ -401,6 +405,8 @@ void remove_emptied(const std::string& full) {
 // ======================================================= copy and unzip
 
 void copyfile(char* filename) {
+  // The dialogue's own layer: the screens under it are not drawn again.
+  ScreenLayer own(Layer::Screen, nullptr);
   target_drv = 'C';
   init_scrn(2);
   char dest[DEST_LEN];
@@ -408,6 +414,7 @@ void copyfile(char* filename) {
 
   init_scrn(3);
   video_update();
+  ScreenLayer report(video_rows(), video_cols(), true);
   host::con_goto(2, 0);
   host::con_text_attr(0x07);
   host::con_puts(tr("Copying file....\n"));
@@ -437,6 +444,7 @@ void copyfile(char* filename) {
 }
 
 void unzip(char* filename) {
+  ScreenLayer own(Layer::Screen, nullptr);
   target_drv = 'C';
   init_scrn(0);
   char dest[DEST_LEN];
@@ -460,6 +468,7 @@ int uncompress(char* source, char* target_dir) {
   copy_to(work, sizeof work, target_dir);
   init_scrn(1);
   video_update();
+  ScreenLayer report(video_rows(), video_cols(), true);
   host::con_goto(2, 0);
   host::con_text_attr(0x07);
   if (!validate(work)) return 0;
@@ -509,7 +518,7 @@ int uncompress(char* source, char* target_dir) {
 
 int dest_query(char* source, char* dest_dir) {
   wndw = 0;
-  overwrite = 0;
+  kb_state.overwrite = 0;
   set_attrib(ATTR_DLG);
   pstring(5, 19, "%c:\\%s", source[0], trim_dir(strlen(source) > 3 ? source + 3 : "", 40, 1));
 
@@ -519,6 +528,14 @@ int dest_query(char* source, char* dest_dir) {
   edit_line e;
   suggest_menu(source, 0);
   set_text(e, suggest_menu(nullptr, 0));
+  // After a size change the dialogue is drawn again as it stands.
+  ScreenLayer layout(Layer::Screen, [&] {
+    init_scrn(g_phase);
+    set_attrib(ATTR_DLG);
+    pstring(5, 19, "%c:\\%s", source[0], trim_dir(strlen(source) > 3 ? source + 3 : "", 40, 1));
+    draw_entries();
+    draw_edit_line(e);
+  });
 
   for (;;) {
     draw_edit_line(e);
@@ -532,7 +549,7 @@ int dest_query(char* source, char* dest_dir) {
       continue;
     }
     show_cursor(EDIT_ROW, EDIT_COL + e.caret - e.first,
-                overwrite ? host::CursorShape::Block : host::CursorShape::Underline);
+                kb_state.overwrite ? host::CursorShape::Block : host::CursorShape::Underline);
     if (e.highlighted) {
       int c = get_char();
       if (c == '?') {
@@ -655,14 +672,14 @@ void init_scrn(int phase) {
   g_phase = std::clamp(phase, 0, 3);
   const char* title = tr(titles[g_phase]);
   set_attrib(ATTR_TITLE);
-  pstring(1, 0, "%80s", "");
-  int col = std::max(0, (80 - static_cast<int>(strlen(title))) / 2);
+  clear_row(1);
+  int col = std::max(0, (video_cols() - static_cast<int>(strlen(title))) / 2);
   pstring(1, col, "%s", title);
 
   if (g_phase == 0 || g_phase == 2) {
     draw_cmmnd_bar();
     set_attrib(ATTR_SHADED);
-    pstring(24, 1, "%s", tr("<S>-Srch  <R>-Rev Srch"));
+    pstring(bar_row(), 1, "%s", tr("<S>-Srch  <R>-Rev Srch"));
     draw_keyed_row(tr(g_phase == 0 ? cmmd_str1 : cmmd_str2));
     set_attrib(ATTR_DLG);
     pstring(4, 19, "%s", tr("Source:"));
@@ -724,7 +741,7 @@ char* dirfile_menu(char* cd_dir) {
   draw_entries();
   for (;;) {
     int c = get_char();
-    int last_line = std::min(ttl_entries, BOX_LINES) - 1;
+    int last_line = std::min(ttl_entries, box_lines()) - 1;
     switch (c) {
       case KEY_UP:
         if (cur_y > 0)
@@ -733,22 +750,22 @@ char* dirfile_menu(char* cd_dir) {
           --top_offset;
         break;
       case KEY_DOWN:
-        if (cur_y < BOX_LINES - 1 && top_offset + cur_y < ttl_entries - 1)
+        if (cur_y < box_lines() - 1 && top_offset + cur_y < ttl_entries - 1)
           ++cur_y;
-        else if (cur_y == BOX_LINES - 1 && top_offset + BOX_LINES < ttl_entries)
+        else if (cur_y == box_lines() - 1 && top_offset + box_lines() < ttl_entries)
           ++top_offset;
         break;
       case KEY_PGUP:
-        if (top_offset > BOX_LINES)
-          top_offset -= BOX_LINES;
+        if (top_offset > box_lines())
+          top_offset -= box_lines();
         else
           top_offset = cur_y = 0;
         break;
       case KEY_PGDN:
-        if (ttl_entries - top_offset > 2 * BOX_LINES) {
-          top_offset += BOX_LINES;
+        if (ttl_entries - top_offset > 2 * box_lines()) {
+          top_offset += box_lines();
         } else {
-          top_offset = std::max(ttl_entries - BOX_LINES, 0);
+          top_offset = std::max(ttl_entries - box_lines(), 0);
           cur_y = std::max(last_line, 0);
         }
         break;
@@ -756,7 +773,7 @@ char* dirfile_menu(char* cd_dir) {
         top_offset = cur_y = 0;
         break;
       case KEY_END:
-        top_offset = std::max(ttl_entries - BOX_LINES, 0);
+        top_offset = std::max(ttl_entries - box_lines(), 0);
         cur_y = std::max(last_line, 0);
         break;
       case KEY_ENTER:
@@ -791,13 +808,13 @@ void prn_dirfile_box() {
   top += std::string(BOX_RIGHT - BOX_LEFT - 1 - 11, '\xCD');
   top += '\xBB';
   pstring(BOX_TOP, BOX_LEFT, "%s", top.c_str());
-  for (int r = BOX_FIRST; r < BOX_FIRST + BOX_LINES; ++r)
+  for (int r = BOX_FIRST; r < BOX_FIRST + box_lines(); ++r)
     pstring(r, BOX_LEFT, "\xBA%40s\xBA", "");
   std::string bottom = "\xC8" + std::string(BOX_RIGHT - BOX_LEFT - 1, '\xCD') + "\xBC";
-  pstring(BOX_FIRST + BOX_LINES, BOX_LEFT, "%s", bottom.c_str());
+  pstring(BOX_FIRST + box_lines(), BOX_LEFT, "%s", bottom.c_str());
   set_attrib(ATTR_ARROW);
   pstring(BOX_FIRST, BOX_RIGHT, "%c", '\x18');
-  pstring(BOX_FIRST + BOX_LINES - 1, BOX_RIGHT, "%c", '\x19');
+  pstring(BOX_FIRST + box_lines() - 1, BOX_RIGHT, "%c", '\x19');
 }
 
 void help_scrn2() {
@@ -899,6 +916,7 @@ int view_findex_qx(char* path_name, char* fname) {
   snprintf(title, sizeof title, "Unzipped Contents of %s", fname);
   if (!scrollview_init(path_name, TRUE, TRUE)) return 0;
   init_scrn(title, TRUE);
+  ScrollScreen layout([&title] { init_scrn(title, TRUE); });
   for (;;) {
     int c = check_key(path_name);
     switch (c) {

@@ -286,7 +286,7 @@ TEST_F(UnzipTest, EditLineKeys) {
       {"Esc on the suggestion", {KEY_ESC}, nullptr},
   };
   for (const auto& c : cases) {
-    overwrite = 0;
+    kb_state.overwrite = 0;
     keys(c.keys);
     std::string dest;
     int r = query(0, src, dest);
@@ -313,7 +313,7 @@ TEST_F(UnzipTest, TypingUnhighlightsAndInsModeShowsABlockCursor) {
   keys({KEY_INS});
   query_until_dry(0, "D:\\PACMAN.ZIP");
   EXPECT_EQ(con().cursor_shape(), host::CursorShape::Block);
-  overwrite = 0;
+  kb_state.overwrite = 0;
 }
 
 TEST_F(UnzipTest, LongTextScrollsWithMarks) {
@@ -803,7 +803,8 @@ TEST_F(UnzipIndexTest, WritesTheTreeDepthFirstInItsOrder) {
       {"FILE_ID.DIZ", 3},   {"read.me", 4},    {"z.exe", 7},       {"y.com", 8},
       {"x.bat", 9},         {"guide.doc", 11}, {"fdindex._qx", 1},
       {"docs/api/readme.txt", 2}, {"docs/intro.txt", 6}, {"aaa/z.txt", 1},
-      {"docs/a_rather_long_file_name_indeed.txt", 12},
+      {"docs/a_rather_long_file_name_indeed.txt", 12}, {"my notes.txt", 13},
+      {"docs/two words/x.txt", 14},
   };
   for (const auto& [name, size] : files) {
     write_file(d / name, std::string(size, 'x'));
@@ -822,18 +823,19 @@ TEST_F(UnzipIndexTest, WritesTheTreeDepthFirstInItsOrder) {
        entry("guide.doc", "11", "03-05-95", "Probable documentation file."),
        entry("a.txt", "1,234,567", "03-05-95", "Probable text file. (Doc?)"),
        entry("b.txt", "5", "03-05-95", "Probable text file. (Doc?)"),
+       entry("\"my notes.txt\"", "13", "03-05-95", "Probable text file. (Doc?)"),
        entry("x.bat", "9", "03-05-95", "Executable batch file."),
        entry("y.com", "8", "03-05-95", "Executable program."),
        entry("z.exe", "7", "03-05-95", "Executable program."),
        entry("data.bin", "1,000", "03-05-95", ""),
        entry("aaa\\z.txt", "1", "03-05-95", "Probable text file. (Doc?)"),
-       entry("docs\\a_rather_long_file_name_indeed.txt", "12", "03-05-95",
-             "Probable text file. (Doc?)"),
+       // a name longer than its column stands whole on its own line
+       "docs\\a_rather_long_file_name_indeed.txt\n" +
+           entry("", "12", "03-05-95", "Probable text file. (Doc?)"),
        entry("docs\\intro.txt", "6", "03-05-95", "Probable text file. (Doc?)"),
-       entry("docs\\api\\readme.txt", "2", "03-05-95", "Probable documentation file.")});
+       entry("docs\\api\\readme.txt", "2", "03-05-95", "Probable documentation file."),
+       entry("\"docs\\two words\\x.txt\"", "14", "03-05-95", "Probable text file. (Doc?)")});
   EXPECT_EQ(read_file(d / "fdindex._qx"), want);
-  // the long name is cut in its column
-  EXPECT_NE(want.find("docs\\a_rather_long_file_n           12"), std::string::npos);
 }
 
 TEST_F(UnzipIndexTest, DriveRootAndUncreatableIndex) {

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "console.h"
@@ -39,20 +40,9 @@ static const char cmmd_str[65] =
 
 static void bell() { host::con_puts("\a"); }
 
-static void save_rows(uint16_t* cells) {
-  video_update();
-  host::console().read_cells(23, 0, 80, 2, cells);
-}
-
-static void restore_rows(const uint16_t* cells) {
-  host::console().write_cells(23, 0, 80, 2, cells);
-  host::console().flush();
-  screen_capture();
-}
-
 static int centred_col(const char* text) {
   int len = static_cast<int>(strlen(text));
-  return len >= 80 ? 0 : (80 - len) / 2;
+  return len >= video_cols() ? 0 : (video_cols() - len) / 2;
 }
 
 // Redraws the view with the bar in place (after a change of the mask).
@@ -101,20 +91,21 @@ static long find_cursor_position() {
 }
 
 static void init_scrn(const char* filename) {
+  const int width = video_cols();
   std::string name = filename;
   std::string title;
-  if (name.size() + 10 > 80) {
+  if (static_cast<int>(name.size()) + 10 > width) {
     // The end of a long path says most about the file.
-    title = "Viewfile: ..." + name.substr(name.size() - 67);
+    title = "Viewfile: ..." + name.substr(name.size() - (width - 13));
   } else {
     title = "Viewfile: " + name;
   }
-  int col = 38 - static_cast<int>((name.size() + 10) / 2);
-  if (col < 0 || col + static_cast<int>(title.size()) > 80) col = 0;
-  std::string row(80, ' ');
+  int col = width / 2 - 2 - static_cast<int>((name.size() + 10) / 2);
+  if (col < 0 || col + static_cast<int>(title.size()) > width) col = 0;
+  std::string row(width, ' ');
   row.replace(col, title.size(), title);
   set_attrib(ATTR_TITLE);
-  pstring(1, 0, "%-80.80s", row.c_str());
+  pstring(1, 0, "%s", row.c_str());
 
   draw_cmmnd_bar();
 
@@ -124,7 +115,7 @@ static void init_scrn(const char* filename) {
   for (int i = 0; i < 66; ++i) {
     if (bar[i] == '<') in_key = true;
     set_attrib(in_key ? ATTR_TITLE : ATTR_BLUE);
-    pstring(25, i, "%c", bar[i]);
+    pstring(last_row(), i, "%c", bar[i]);
     if (bar[i] == '>') in_key = false;
   }
   set_attrib(ATTR_BLUE);
@@ -157,15 +148,15 @@ static void help_scrn() {
 }
 
 static void show_cursor_pos() {
-  uint16_t saved[160];
-  save_rows(saved);
+  BottomRows saved;
 
   set_attrib(ATTR_BLUE);
-  pstring(24, 0, "%-80.80s", tr("Checking cursor position..."));
-  pstring(25, 0, "%80.80s", "");
+  clear_row(bar_row());
+  pstring(bar_row(), 0, "%s", tr("Checking cursor position..."));
+  clear_row(last_row());
   const char* wait = tr("********** Please Wait **********");
   set_attrib(ATTR_ALERT);
-  pstring(25, centred_col(wait), "%.80s", wait);
+  pstring(last_row(), centred_col(wait), "%s", wait);
   video_update();
 
   long offset = cursor_start_offset();
@@ -184,29 +175,37 @@ static void show_cursor_pos() {
            static_cast<int>(percent), offset, size, word, words, lineno,
            nlines);
   // A report wider than the row (the numbers of a file of gigabytes, or a
-  // longer translation) goes on in front of the prompt on row 25.
+  // longer translation) goes on in front of the prompt on the last row.
+  const size_t width = static_cast<size_t>(video_cols());
   std::string first = report, rest;
-  if (first.size() > 80) {
-    size_t cut = first.rfind(", ", 79);
+  if (first.size() > width) {
+    size_t cut = first.rfind(", ", width - 1);
     if (cut != std::string::npos && cut > 0) {
       rest = first.substr(cut + 2);
       first.erase(cut + 1);
     } else {
-      cut = first.rfind(' ', 80);
-      if (cut == std::string::npos || cut == 0) cut = 80;
+      cut = first.rfind(' ', width);
+      if (cut == std::string::npos || cut == 0) cut = width;
       rest = first.substr(cut + (first[cut] == ' ' ? 1 : 0));
       first.erase(cut);
     }
     rest += "  ";
   }
   rest += tr("Press any key to continue...");
-  set_attrib(ATTR_BLUE);
-  pstring(24, 0, "%-80.80s", first.c_str());
-  pstring(25, 0, "%-80.80s", rest.c_str());
+  auto draw_report = [&] {
+    set_attrib(ATTR_BLUE);
+    clear_row(bar_row());
+    clear_row(last_row());
+    pstring(bar_row(), 0, "%s", first.c_str());
+    pstring(last_row(), 0, "%s", rest.c_str());
+  };
+  draw_report();
   video_update();
-
-  get_char();
-  restore_rows(saved);
+  {
+    ScreenLayer report_layer(Layer::Rows, draw_report);
+    get_char();
+  }
+  saved.restore();
 }
 
 // Reads a number typed on row 24; false when none was typed.
@@ -216,17 +215,28 @@ static bool read_number(long* n) {
 }
 
 static void jump_cursor() {
-  uint16_t saved[160];
-  save_rows(saved);
+  BottomRows saved;
   host::console().set_cursor_shape(host::CursorShape::Underline);
+  // The question on the bars; after a size change it is asked there again
+  // (a number being typed goes on where the cursor is).
+  std::string question = tr("Jump to [P]ercent, [W]ord, [L]ine? ");
+  auto draw_question = [&] {
+    set_attrib(ATTR_BLUE);
+    clear_row(bar_row());
+    clear_row(last_row());
+    pstring(bar_row(), 0, "%s", question.c_str());
+    host::console().set_cursor(bar_row() - 1, static_cast<int>(question.size()));
+  };
   set_attrib(ATTR_BLUE);
-  pstring(24, 0, "%80s", "");
-  pstring(25, 0, "%80s", "");
+  clear_row(bar_row());
+  clear_row(last_row());
   video_update();
+  std::optional<ScreenLayer> question_layer;
+  question_layer.emplace(Layer::Rows, draw_question);
 
   host::con_text_attr(0x1F);
-  host::con_goto(23, 0);
-  host::con_puts(tr("Jump to [P]ercent, [W]ord, [L]ine? "));
+  host::con_goto(bar_row() - 1, 0);
+  host::con_puts(question);
   int key;
   for (;;) {
     key = get_char();
@@ -234,26 +244,29 @@ static void jump_cursor() {
     if (key == 'p' || key == 'w' || key == 'l' || key == 27) break;
     bell();
   }
-  host::con_goto(23, 0);
-  host::con_printf("%80s", "");
-  host::con_goto(23, 0);
+  host::con_goto(bar_row() - 1, 0);
+  host::con_printf("%*s", video_cols(), "");
+  host::con_goto(bar_row() - 1, 0);
 
   long n = 0;
   long size = get_filesize();
   if (key == 'p') {
-    host::con_puts(tr("Percent: "));
+    question = tr("Percent: ");
+    host::con_puts(question);
     if (read_number(&n) && n >= 0 && n < 100)
       algn_page(size * n / 100, 10);
     else
       bell();
   } else if (key == 'w' || key == 'l') {
-    host::con_puts(tr(key == 'w' ? "Word #: " : "Line #: "));
+    question = tr(key == 'w' ? "Word #: " : "Line #: ");
+    host::con_puts(question);
     if (read_number(&n)) {
+      question_layer.reset();
       host::con_text_attr(0x9C);
-      host::con_goto(23, 0);
-      host::con_printf("%80s", "");
+      host::con_goto(bar_row() - 1, 0);
+      host::con_printf("%*s", video_cols(), "");
       const char* busy = tr("***** Searching *****");
-      host::con_goto(23, centred_col(busy));
+      host::con_goto(bar_row() - 1, centred_col(busy));
       host::con_puts(busy);
       host::console().flush();
       long result = key == 'w' ? get_word_offset(n) : get_line_offset(n);
@@ -266,11 +279,12 @@ static void jump_cursor() {
     }
   }
 
+  question_layer.reset();
   host::con_text_attr(0x0F);
   display();
   video_update();
   host::console().set_cursor_shape(host::CursorShape::Hidden);
-  restore_rows(saved);
+  saved.restore();
 }
 
 void viewfile(char* filename) {
@@ -287,6 +301,7 @@ void viewfile(char* filename) {
     return;
   }
   init_scrn(filename);
+  ScrollScreen layout([filename] { init_scrn(filename); });
 
   for (bool leave = false; !leave;) {
     int c = scrollview();

@@ -48,7 +48,7 @@ class ViewerTest : public ScreenTest {
     close_file();
     set_char_mask(0xFF);
     vwfile_init_position(0, 0);
-    char_hold = 0;
+    kb_state.char_hold = 0;
     ScreenTest::TearDown();
     std::filesystem::remove_all(dir);
   }
@@ -427,10 +427,10 @@ TEST_F(ViewerTest, AltXAndCtrlCTravelOutwards) {
   std::string b = write("b.txt", numbered(5));
   for (int key : std::vector<int>{KEY_ALT_X, KEY_CTRL_C}) {
     view(a, {key});
-    EXPECT_EQ(char_hold, KEY_ALT_X);
+    EXPECT_EQ(kb_state.char_hold, KEY_ALT_X);
     // The next viewer reads the pushed-back key at once and passes it on.
     view(b, {});
-    EXPECT_EQ(char_hold, KEY_ALT_X);
+    EXPECT_EQ(kb_state.char_hold, KEY_ALT_X);
     EXPECT_EQ(get_char(), KEY_ALT_X);
   }
 }

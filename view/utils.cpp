@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console.h"
@@ -122,8 +123,12 @@ int SFXexe_check(const char* fname) {
 
 // ------------------------------------------------------------ help screens
 
+// The layer of the help page on the screen, from help_head to help_end.
+static std::optional<ScreenLayer> help_layer;
+
 void help_head() {
   host::con_clear();
+  help_layer.emplace(video_rows(), video_cols(), true);
   host::con_goto(0, 0);
   host::con_text_attr(0x0F);
   host::con_printf(tr_fmt("View, Version %3.2f\n"), VIEW_VERSION);
@@ -135,11 +140,25 @@ void help_lines(std::initializer_list<const char*> lines) {
 }
 
 void help_end() {
-  host::con_goto(24, 0);
+  host::con_goto(host::console().rows() - 1, 0);
   host::con_puts(tr("Press any key to continue..."));
   host::con_text_attr(0x07);
   get_char();
+  help_layer.reset();
   video_repaint();
+}
+
+// ------------------------------------------------------- index entry names
+
+std::string index_name_field(const std::string& name, size_t width) {
+  bool quote = name.empty();
+  for (unsigned char c : name)
+    if (c <= ' ' || c == '{' || c == '|' || c == '}' || c == '~' || c == 127) quote = true;
+  // A name that holds a quote cannot be quoted (no DOS name has one).
+  if (name.find('"') != std::string::npos) quote = false;
+  std::string field = quote ? "\"" + name + "\"" : name;
+  if (field.size() > width) return field + "\n" + std::string(width, ' ');
+  return field + std::string(width - field.size(), ' ');
 }
 
 // ------------------------------------------------------------ key legends

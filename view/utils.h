@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 
 // ------------------------------------------------------------ linked stack
 
@@ -31,6 +32,15 @@ void* stack_peek(st_stack* stack);
 // num as decimal text with a comma between groups of three digits
 // ("1,000,123"), in a static buffer that the next call overwrites.
 const char* comma_num(int64_t num);
+
+// ------------------------------------------------------- index entry names
+
+// The name column of an index head line for a file name: the name, in
+// double quotes when it holds a character that would end it (a blank, a
+// control character, "{", "|", "}", "~", 127), padded to `width`.  A name
+// wider than that stands whole on its own line, followed by a line feed
+// and `width` blanks, so the rest of the entry goes on a continuation line.
+std::string index_name_field(const std::string& name, size_t width);
 
 // ------------------------------------------------------------------ sort
 

@@ -55,7 +55,7 @@ class Start : public ScratchDiscOnConsole {
               bool dry_ok = false) {
     Args a(std::move(args));
     Outcome o;
-    char_hold = 0;  // a key an earlier run pushed back (Alt-X) must not leak in
+    kb_state.char_hold = 0;  // a key an earlier run pushed back (Alt-X) must not leak in
     kb_buffer_flush();
     con->push_keys(keys);
     testing::internal::CaptureStdout();

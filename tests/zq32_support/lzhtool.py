@@ -111,7 +111,14 @@ def run(args, cwd, env=None, check=None, stdin=subprocess.DEVNULL, preexec_fn=No
     return p.returncode, out, err
 
 
-def zq(args, cwd, check=None, **kw):
+def zq(args, cwd, check=None, terminal=False, **kw):
+    """Runs zq32; with `terminal` its output goes to a pseudo-terminal, where
+    it asks its "More" questions and shows progress lines."""
+    if terminal:
+        rc, out, err = run_on_terminal([ZQ32] + list(args), cwd, **kw)
+        if check is not None and rc != check:
+            raise AssertionError("%s exited %d, expected %d\n%s\n%s" % (args, rc, check, out, err))
+        return rc, out, err
     return run([ZQ32] + list(args), cwd, check=check, **kw)
 
 
@@ -147,3 +154,39 @@ class Checker:
             print("%d failure(s)" % len(self.failures))
             sys.exit(1)
         print("ok")
+
+
+def run_on_terminal(args, cwd, stdin=b"", env=None, timeout=120):
+    """Runs a program with its standard output on a pseudo-terminal (output
+    processing off, so line ends arrive as written) and its standard input
+    and error output on pipes.  Returns (exit code, output, error output)."""
+    import pty
+    import termios
+    import threading
+    master, slave = pty.openpty()
+    attrs = termios.tcgetattr(slave)
+    attrs[1] &= ~termios.OPOST
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
+    p = subprocess.Popen(args, cwd=cwd, stdin=subprocess.PIPE, stdout=slave,
+                         stderr=subprocess.PIPE, env=env)
+    os.close(slave)
+    chunks = []
+
+    def drain():
+        while True:
+            try:
+                data = os.read(master, 65536)
+            except OSError:  # every writer has gone
+                break
+            if not data:
+                break
+            chunks.append(data)
+
+    reader = threading.Thread(target=drain)
+    reader.start()
+    try:
+        _, err = p.communicate(stdin, timeout=timeout)
+    finally:
+        reader.join(timeout)
+        os.close(master)
+    return p.returncode, b"".join(chunks).decode("latin-1"), err.decode("latin-1")

@@ -2,14 +2,19 @@
 //
 // Input layout: 4 bytes original size (little endian, taken modulo 64 KiB so
 // a run stays fast), then the packed stream.  The packed size is the
-// stream's length; a few bytes of "next member" follow it in the input file
-// and must never be read.
+// stream's length; a few bytes of "next member" follow it in the stream the
+// decoder reads and must never be consumed.
+//
+// What must hold for any input: the decoder writes at most the original
+// size, and less only when it reports the member damaged; the CRC it returns
+// is the CRC of what it wrote; malformed tables are reported as damage; it
+// never reads past the packed size.  A damaged stream that simply ends short
+// is the codec's normal answer to bad input, not a fault.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "codec.h"
@@ -30,8 +35,16 @@ inline ssize_t sink_write(void* cookie, const char* buf, size_t n) {
   return ssize_t(n);
 }
 
-inline int run(DecodeResult (*decode)(FILE*, FILE*, uint32_t, uint32_t), const uint8_t* data,
-               size_t size) {
+// Reports a broken invariant and aborts, so both libFuzzer and the replay
+// test see it.
+[[noreturn]] inline void broken(const char* what) {
+  std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+  std::abort();
+}
+
+using Decoder = DecodeResult (*)(FILE*, FILE*, uint32_t, uint32_t);
+
+inline int run_decoder(Decoder decode, const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   uint32_t orig = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
                    uint32_t(data[3]) << 24) % (1u << 16);
@@ -47,7 +60,12 @@ inline int run(DecodeResult (*decode)(FILE*, FILE*, uint32_t, uint32_t), const u
   long at = std::ftell(in);
   std::fclose(out);
   std::fclose(in);
-  if (sink.bytes != orig || r.crc != sink.crc || at > long(packed)) std::abort();
+  if (sink.bytes > orig) broken("wrote more than the original size");
+  if (sink.bytes < orig && !r.damaged) broken("short output not reported as damage");
+  if (r.crc != sink.crc) broken("returned CRC is not the CRC of the output");
+  if (r.bad_table && !r.damaged) broken("bad table not reported as damage");
+  if (r.write_error) broken("write error on a sink that never fails");
+  if (at > long(packed)) broken("read past the packed size");
   return 0;
 }
 

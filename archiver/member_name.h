@@ -1,0 +1,19 @@
+// Member names as extraction uses them.  A member name is a path inside the
+// archive, never a DOS path: no drive letter, no root, and a ":" inside it is
+// an ordinary character.
+#pragma once
+
+#include <string>
+
+// The member name as a relative, slash-separated path: backslashes become
+// slashes, every leading drive prefix ("X:"), slash and backslash is removed
+// again and again until none is left ("C:C:\x" and "/C:/x" give "x"), and
+// empty and "." components are dropped.  ".." components are kept, so that
+// the caller can refuse the name.
+std::string archive_path(const std::string& name);
+
+// The last component of the member name, cleaned the same way.
+std::string archive_file_name(const std::string& name);
+
+// True when a component of the slash-separated path is "..".
+bool has_parent_component(const std::string& path);

@@ -1,0 +1,6 @@
+// -lh1- decoder on arbitrary packed data (layout: decode_check.h).
+#include "decode_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return fuzz::run_decoder(lzh1_decode, data, size);
+}
