@@ -48,7 +48,7 @@ class PlainDir : public ScratchDiscOnConsole {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    char_hold = 0;
+    kb_state.char_hold = 0;
     kb_buffer_flush();
     con->push_keys(keys);
     Outcome o;
