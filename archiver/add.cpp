@@ -310,7 +310,9 @@ bool end_archive(archive_job& job) {
 }  // namespace
 
 int create_archive(archive_job& job) {
-  FILE* fp = create_recorded(job.archive);
+  std::string temp;
+  errno = 0;
+  FILE* fp = create_new_archive(job.archive, temp);
   if (!fp) {
     job.error = errno ? errno : EIO;
     return 1;
@@ -325,19 +327,26 @@ int create_archive(archive_job& job) {
     failed = add_item(job, e, 0);
   }
   if (!failed && job.batch_fp) failed = store_batch_file(job);
-  if (!end_archive(job)) failed = 1;
+  errno = 0;
+  if (!failed && std::fputc(0, job.arc_fp) == EOF) failed = write_failed("Couldn't write");
 
+  // The archive gets its name only once it is complete: a run cut short
+  // leaves nothing under it.
+  std::string why;
+  if (!failed && job.count > 0 && !publish_new_archive(job.arc_fp, temp, job.archive, why)) {
+    failure = why;
+    failed = 1;
+  }
+  if (job.arc_fp) {
+    std::fclose(job.arc_fp);
+    job.arc_fp = nullptr;
+    if (!temp.empty()) remove_created_temp(temp);
+  }
   if (failed) {
-    // Nothing of the archive is kept when it could not be written whole.
     std::printf("\n%s - %s not created.\n", failure.c_str(), job.archive.c_str());
-    SignalBlock block;
-    host::remove_file(job.archive);
-    set_abort_file("");
     return failed;
   }
-  record_abort_file("");
   print_totals(job);
-  if (job.count == 0) host::remove_file(job.archive);
   return 0;
 }
 
@@ -346,23 +355,30 @@ int update_archive(archive_job& job) {
     job.error = err;
     return 1;
   }
-  std::string temp = host::temp_name("", "zq");
-  std::printf("Creating temp file %s\n", temp.c_str());
-  FILE* out = create_recorded(temp);
-  if (!out) {
-    job.error = errno ? errno : EIO;
+  ArchiveLock lock;
+  if (int err = lock.acquire(job.archive)) {
+    job.error = err;
     return 1;
   }
+  std::string temp;
+  errno = 0;
+  FILE* out = create_temp_beside(job.archive, "zq", ".tmp", temp);
+  if (!out) {
+    int err = errno ? errno : EIO;
+    std::printf("Couldn't create a temporary file beside %s: %s\n", job.archive.c_str(),
+                error_text(err));
+    std::printf("%s is unchanged.\n", job.archive.c_str());
+    return 1;
+  }
+  std::printf("Creating temp file %s\n", temp.c_str());
   job.arc_fp = out;
   errno = 0;
-  FILE* in = host::open_file(job.archive, "rb");
+  FILE* in = lock.open_read();
   if (!in) {
     job.error = errno ? errno : EIO;
     std::fclose(job.arc_fp);
     job.arc_fp = nullptr;
-    SignalBlock block;
-    host::remove_file(temp);
-    set_abort_file("");
+    remove_created_temp(temp);
     return 1;
   }
 
@@ -382,12 +398,9 @@ int update_archive(archive_job& job) {
   print_list_heading(list_level(job));
   build_key_order(job);
 
+  // An archive that holds only its end marker takes the new members.
   member_header* h = nullptr;
   HeaderRead got = failed ? HeaderRead::end : next_header(job, in, in_size, h, why);
-  if (!failed && got == HeaderRead::end) {
-    failure = "No members in " + job.archive;
-    failed = 1;
-  }
   while (!failed && got == HeaderRead::member) {
     member_header old = *h;
     uint64_t next = uint64_t(old.hdr_pos) + old.span();
@@ -449,25 +462,21 @@ int update_archive(archive_job& job) {
   if (failed) {
     std::printf("\n%s\n", failure.c_str());
     std::printf("%s is unchanged.\n", job.archive.c_str());
-    SignalBlock block;
-    host::remove_file(temp);
-    set_abort_file("");
+    remove_created_temp(temp);
     return 1;
   }
   print_totals(job);
   if (!replace_archive(temp, job.archive, why)) {
     std::printf("Could not replace %s: %s\n", job.archive.c_str(), why.c_str());
     std::printf("%s is unchanged.\n", job.archive.c_str());
-    SignalBlock block;
-    host::remove_file(temp);
-    set_abort_file("");
+    remove_created_temp(temp);
     return 1;
   }
   return 0;
 }
 
 int cmd_add(archive_job& job) {
-  record_abort_file("");
+  set_abort_file("");
   static bool registered = false;
   if (!registered) {
     registered = true;

@@ -33,6 +33,16 @@ struct DecodeResult {
 };
 
 DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size);
+// LArc's -lzs- and -lz5- (larc_decode.cpp).
+DecodeResult lzs_decode(FILE* in, FILE* out, uint64_t packed_size, uint64_t orig_size,
+                        FILE* progress);
+DecodeResult lz5_decode(FILE* in, FILE* out, uint64_t packed_size, uint64_t orig_size,
+                        FILE* progress);
+
+// -lh5-, -lh6- and -lh7- with the window of 2^window_bits bytes (13, 15, 16;
+// -lh4-'s smaller window decodes as 13); sizes of any width.
+DecodeResult lzh_decode(FILE* in, FILE* out, uint64_t packed_size, uint64_t orig_size,
+                        unsigned window_bits, FILE* progress);
 DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size);
 
 // The same, printing progress lines to `progress` (may be nullptr).

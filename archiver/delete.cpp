@@ -4,7 +4,6 @@
 #include "delete.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
 #include "filewalk.h"
@@ -15,29 +14,20 @@
 
 namespace {
 
-// "$zq" with the archive's extension, in the archive's directory.
-std::string temp_beside(const std::string& archive) {
-  std::string full = archive;
-  bool absolute = !full.empty() && (full[0] == '/' || (full.size() >= 2 && full[1] == ':'));
-  if (!absolute) {
-    std::string cwd = to_slash(host::current_dos_dir());
-    if (!cwd.empty()) full = cwd + (cwd.back() == '/' ? "" : "/") + full;
-  }
-  std::string name = base_name(full);
-  auto dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-  return dir_part(full) + "$zq" + ext;
-}
-
 int give_up(FILE*& out, const std::string& temp, const std::string& archive,
             const std::string& why) {
   if (out) std::fclose(out);
   out = nullptr;
   std::printf("%s\n%s is unchanged.\n", why.c_str(), archive.c_str());
-  SignalBlock block;
-  host::remove_file(temp);
-  set_abort_file("");
+  remove_created_temp(temp);
   return 1;
+}
+
+// The extension of the archive's name ("" when it has none).
+std::string extension_of(const std::string& archive) {
+  std::string name = base_name(archive);
+  auto dot = name.rfind('.');
+  return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
 }  // namespace
@@ -47,9 +37,6 @@ int cmd_delete(archive_job& job) {
     std::printf("Can't delete - No files were specified.\n");
     return 1;
   }
-  std::string temp = temp_beside(job.archive);
-  std::printf("Creating temp file %s\n", temp.c_str());
-
   errno = 0;
   FILE* in = host::open_file(job.archive, "rb");
   if (!in || host::is_directory(job.archive)) {
@@ -58,8 +45,8 @@ int cmd_delete(archive_job& job) {
     std::printf("Couldn't open %s: %s\n", job.archive.c_str(), error_text(err));
     return 1;
   }
+  std::fclose(in);
   if (int err = check_writable(job.archive)) {
-    std::fclose(in);
     std::printf("Couldn't open %s: %s\n", job.archive.c_str(), error_text(err));
     return 1;
   }
@@ -69,17 +56,28 @@ int cmd_delete(archive_job& job) {
     registered = true;
     host::add_exit_routine(abort_cleanup);
   }
-  // The name is fixed, so whatever stands there is a leftover of a run cut
-  // short: it is removed, never written through (a link could lead to
-  // another file).
-  host::remove_file(temp);
+  ArchiveLock lock;
+  if (int err = lock.acquire(job.archive)) {
+    std::printf("Couldn't open %s: %s\n", job.archive.c_str(), error_text(err));
+    return 1;
+  }
+  // A name of its own, created exclusively: whatever else stands beside
+  // the archive is never touched.
+  std::string temp;
   errno = 0;
-  FILE* out = create_recorded(temp);
+  FILE* out = create_temp_beside(job.archive, "$zq", extension_of(job.archive), temp);
   if (!out) {
     int err = errno ? errno : EIO;
-    std::fclose(in);
-    std::printf("Couldn't create %s: %s\n", temp.c_str(), error_text(err));
+    std::printf("Couldn't create a temporary file beside %s: %s\n", job.archive.c_str(),
+                error_text(err));
+    std::printf("%s is unchanged.\n", job.archive.c_str());
     return 1;
+  }
+  std::printf("Creating temp file %s\n", temp.c_str());
+  in = lock.open_read();
+  if (!in) {
+    std::string why = error_text(errno ? errno : EIO);
+    return give_up(out, temp, job.archive, "Couldn't open " + job.archive + ": " + why);
   }
   job.arc_fp = out;
   copy_mode(out, in);

@@ -25,6 +25,7 @@
 #include "filewalk.h"
 #include "header.h"
 #include "member_name.h"
+#include "methods.h"
 #include "output_path.h"
 #include "prompts.h"
 #include "zq32.h"
@@ -299,7 +300,7 @@ void remove_pending_batch() {
 struct extracted_batch {
   bool found = false;
   std::string path;
-  uint32_t size = 0;
+  uint64_t size = 0;
   uint32_t stamp = 0;
 };
 extracted_batch batch_out;
@@ -475,7 +476,7 @@ bool read_member_data(FILE* fp, const member_header& h, ea_bytes& out, std::stri
       why = std::ferror(fp) ? error_text(errno ? errno : EIO) : "the archive ends inside it";
       return false;
     }
-  } else if (method_is(h, "-lh1-") || method_is(h, "-lh5-") || method_is(h, "-lh4-")) {
+  } else if (can_decode(h)) {
     char* mem = nullptr;
     size_t size = 0;
     FILE* m = open_memstream(&mem, &size);
@@ -483,8 +484,7 @@ bool read_member_data(FILE* fp, const member_header& h, ea_bytes& out, std::stri
       why = error_text(errno ? errno : ENOMEM);
       return false;
     }
-    DecodeResult r = method_is(h, "-lh1-") ? lzh1_decode(fp, m, h.packed_size, h.orig_size)
-                                           : lzh5_decode(fp, m, h.packed_size, h.orig_size);
+    DecodeResult r = decode_member_data(fp, m, h, nullptr);
     std::fclose(m);
     out.assign(reinterpret_cast<unsigned char*>(mem), reinterpret_cast<unsigned char*>(mem) + size);
     std::free(mem);
@@ -580,8 +580,7 @@ void apply_ea_members(archive_job& job) {
       if (!ea_target_path(job, h.ea_owner, target) || too_large(h, target.shown)) continue;
       // A method the decoders do not know would end the program with the
       // work file left behind.
-      if (!method_is(h, "-lh0-") && !method_is(h, "-lh1-") && !method_is(h, "-lh5-") &&
-          !method_is(h, "-lh4-")) {
+      if (!can_decode(h)) {
         std::printf("EAs for '%s' not applied: unknown method '%.5s'\n", target.shown.c_str(),
                     h.method);
         job.damaged = true;

@@ -18,6 +18,7 @@
 #include "host.h"
 #include "list.h"
 #include "member_name.h"
+#include "methods.h"
 #include "output_path.h"
 #include "prompts.h"
 #include "zq32.h"
@@ -52,34 +53,16 @@ bool refuse_name(archive_job& job, const OutputPath& out, bool dir_member) {
 
 enum class Decoded { ok, crc_error, bad_table, write_error, unknown };
 
-// Runs the member's decoder (stream at its packed data) into `out`; the
-// decoders show their progress on the member's line.
-DecodeResult run_decoder(archive_job& job, FILE* out, bool lh1) {
-  member_header& h = *job.cur_hdr;
-  FILE* progress = progress_output();
-  return lh1 ? lzh1_decode(job.arc_fp, out, h.packed_size, h.orig_size, progress)
-             : lzh5_decode(job.arc_fp, out, h.packed_size, h.orig_size, progress);
-}
-
-// Decodes the member in hand into `out`.
+// Decodes the member in hand into `out`; the decoders show their progress
+// on the member's line.
 Decoded decode_member(archive_job& job, FILE* out, uint16_t& crc) {
   member_header& h = *job.cur_hdr;
-  if (method_is(h, "-lh1-") || method_is(h, "-lh5-") || method_is(h, "-lh4-")) {
-    DecodeResult r = run_decoder(job, out, method_is(h, "-lh1-"));
-    crc = r.crc;
-    if (r.write_error) return Decoded::write_error;
-    if (r.bad_table) return Decoded::bad_table;
-    return r.damaged || r.crc != h.crc ? Decoded::crc_error : Decoded::ok;
-  }
-  if (method_is(h, "-lh0-")) {
-    // A stored member holds its original bytes; never copy past its data.
-    uint32_t n = h.orig_size <= h.packed_size ? h.orig_size : h.packed_size;
-    errno = 0;
-    int ok = fcopy_bytes(out, job.arc_fp, n, &crc);
-    if (!ok && std::ferror(out)) return Decoded::write_error;
-    return n != h.orig_size || crc != h.crc ? Decoded::crc_error : Decoded::ok;
-  }
-  return Decoded::unknown;
+  if (!can_decode(h)) return Decoded::unknown;
+  DecodeResult r = decode_member_data(job.arc_fp, out, h, progress_output());
+  crc = r.crc;
+  if (r.write_error) return Decoded::write_error;
+  if (r.bad_table) return Decoded::bad_table;
+  return r.damaged || r.crc != h.crc ? Decoded::crc_error : Decoded::ok;
 }
 
 // Reports an output that could not be opened; the extract_member result.
@@ -105,6 +88,12 @@ int unknown_method(archive_job& job, FILE* out) {
   if (out) std::fclose(out);
   std::fflush(stdout);
   fatal_exit(3);
+}
+
+// True when the byte at `at` is the end marker (0).
+bool at_end_marker(FILE* fp, int64_t at) {
+  std::clearerr(fp);
+  return std::fseek(fp, long(at), SEEK_SET) == 0 && std::fgetc(fp) == 0;
 }
 
 int64_t file_size(FILE* fp) {
@@ -283,6 +272,13 @@ int extract_archive(search_handle& entry, archive_job& job) {
     member_header* h = read_member_header(job, fp);
     if (!h) {
       stop = job.error;
+      // Nothing read and no error: the end marker, the end of the file, or
+      // a header the end of the file cut short, which is damage.
+      if (stop == 0 && size >= 0 && next < size && !at_end_marker(fp, next)) {
+        std::printf("%s: header cut short by the end of the archive\n", entry.path.c_str());
+        job.damaged = true;
+        stop = 255;
+      }
       break;
     }
     job.cur_hdr = h;

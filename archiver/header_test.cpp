@@ -203,8 +203,8 @@ TEST_F(HeaderTest, ExtendedHeadersOfOtherPrograms) {
       {"name header with final 0xFF",
        cat({base_header("x", 1, {'U', 8, 0}, 3 + 8), block(0x01, "name\xff", 0)}), "name", 3, ""},
       {"unknown type reported and skipped",
-       cat({base_header("f.c", 1, {'U', 6, 0}, 3 + 6), block(0x54, "abc", 0)}), "f.c", 3,
-       "Unknown extended header type 84\n"},
+       cat({base_header("f.c", 1, {'U', 6, 0}, 3 + 6), block(0x7E, "abc", 0)}), "f.c", 3,
+       "Unknown extended header type 126\n"},
       // Level 0 with a system byte other than "M": bytes after the CRC are ignored.
       {"level 0 without M", base_header("f.c", 0, {'U', 6, 0}, 3), "f.c", 3, ""},
   };
@@ -321,7 +321,11 @@ TEST_F(HeaderTest, FindsTheFirstHeader) {
     SCOPED_TRACE(c.what);
     Tmp t;
     t.put(c.file);
-    EXPECT_EQ(find_archive_start(t.fp), c.start);
+    try {
+      EXPECT_EQ(find_archive_start(t.fp), c.start);
+    } catch (const FatalError&) {
+      ADD_FAILURE() << "not found";
+    }
   }
 }
 

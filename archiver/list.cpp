@@ -15,7 +15,7 @@ namespace {
 
 // Ratio of packed to original as a rounded-up percentage (wider arithmetic
 // than 32 bits, so large members do not wrap).
-long ratio(uint32_t orig, uint32_t packed) {
+long ratio(uint64_t orig, uint64_t packed) {
   int64_t o = orig ? int64_t(orig) : 1;
   int64_t p = int64_t(packed);
   return long(100 - ((o - p) * 100) / o);

@@ -1,6 +1,8 @@
-// -lh5- (and -lh4-) unpacking: LZ77 with an 8192-byte window whose literals,
-// match lengths and distances are coded with static Huffman codes sent in
-// blocks.
+// -lh5- (and -lh4-), -lh6- and -lh7- unpacking: LZ77 with an 8192-, 32768-
+// or 65536-byte window whose literals, match lengths and distances are coded
+// with static Huffman codes sent in blocks.  The three methods differ only in
+// the window and so in the distance-class alphabet (window bits + 1 classes:
+// 14, 16, 17) and the width of its count field (4 bits for -lh5-, else 5).
 //
 // Every block starts with a header:
 //   16 bits  number of literal-and-length symbols in the block (0 means 65536)
@@ -8,7 +10,7 @@
 //                          after the third length)
 //   the literal-and-length code, its lengths coded with the code-length code
 //                         (510 symbols, 9-bit count field)
-//   the distance-class code (14 symbols, 4-bit count field)
+//   the distance-class code (14/16/17 symbols, 4- or 5-bit count field)
 // A count field of 0 is followed by one symbol in a field of the same width:
 // the code then has that single symbol, which takes no bits at all.
 //
@@ -28,10 +30,10 @@
 
 namespace {
 
-constexpr unsigned kWindow = 8192;      // dictionary size, largest distance
+constexpr unsigned kMaxWindow = 65536;  // largest dictionary (-lh7-)
 constexpr unsigned kLitLenSyms = 510;   // 0-255 literals, 256-509 lengths 3-256
-constexpr unsigned kDistSyms = 14;      // distance classes
-constexpr unsigned kLenSyms = 19;       // code-length code
+constexpr unsigned kLenSyms = 19;       // code-length code (and room for the
+                                        // at most 17 distance classes)
 constexpr unsigned kMaxCodeLen = 16;
 
 // A decode-table entry is either a symbol, bits 0-15, with its code length in
@@ -112,15 +114,17 @@ struct DecodeTable {
 using LitLenTable = DecodeTable<12, kLitLenSyms>;
 using SmallTable = DecodeTable<8, kLenSyms>;
 
-// Largest distance-class count and code-length count fields: 4 and 5 bits.
-constexpr unsigned kDistCountBits = 4;
+// The code-length count field: 5 bits.
 constexpr unsigned kLenCountBits = 5;
 constexpr unsigned kLitLenCountBits = 9;
 
 // Whole-member decoder state.
 class Lh5Decoder {
  public:
-  Lh5Decoder(FILE* in, uint32_t packed_size) : in_(in, packed_size) {}
+  Lh5Decoder(FILE* in, uint64_t packed_size, unsigned window_bits)
+      : in_(in, packed_size),
+        dist_syms_(window_bits + 1),
+        dist_count_bits_(window_bits > 13 ? 5 : 4) {}
 
   // Decodes into out[0, n); returns false on a bad table.
   bool decode(unsigned char* out, size_t n, size_t& produced, uint64_t history);
@@ -133,6 +137,8 @@ class Lh5Decoder {
   bool read_small_lengths(unsigned syms, unsigned count_bits, int special);
   bool read_litlen_lengths();
 
+  unsigned dist_syms_;        // distance classes of the method
+  unsigned dist_count_bits_;  // width of their count field
   unsigned block_left_ = 0;  // symbols left in the block (with the count field's 0 = 65536)
   bool in_block_ = false;
   unsigned copy_len_ = 0;    // a match not yet finished at the end of the last call
@@ -218,7 +224,7 @@ bool Lh5Decoder::read_block_header() {
   if (block_left_ == 0) block_left_ = 65536;
   if (!read_small_lengths(kLenSyms, kLenCountBits, 3)) return false;
   if (!read_litlen_lengths()) return false;
-  if (!read_small_lengths(kDistSyms, kDistCountBits, -1)) return false;
+  if (!read_small_lengths(dist_syms_, dist_count_bits_, -1)) return false;
   in_block_ = true;
   return true;
 }
@@ -235,7 +241,7 @@ inline void copy_match(unsigned char* dst, unsigned dist, unsigned len) {
 }
 
 // Decodes up to n bytes at `out`, which is preceded by the window: `history`
-// bytes of earlier output (the rest of the 8192 bytes before `out` are
+// bytes of earlier output (the rest of the 65536 bytes before `out` are
 // zeros).  Stops after n bytes; an unfinished match goes on in the next call.
 bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t history) {
   size_t r = 0;
@@ -282,7 +288,7 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
     unsigned dist = cls;
     if (cls > 1) {
       // At least 56 - 32 bits are left after the two codes: enough for the
-      // at most 12 extra bits.
+      // at most 15 extra bits.
       dist = (1u << (cls - 1)) + f.peek(cls - 1);
       f.consume(cls - 1);
     }
@@ -306,7 +312,8 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
 // one shown.
 class Progress {
  public:
-  Progress(FILE* out, uint32_t size) : out_(out), size_(size) {}
+  static constexpr uint64_t kStep = 8192;
+  Progress(FILE* out, uint64_t size) : out_(out), size_(size) {}
   void start() {
     if (!out_) return;
     std::fputs("\r", out_);
@@ -315,9 +322,9 @@ class Progress {
   // `done` bytes have been written.
   void advance(uint64_t done) {
     if (!out_) return;
-    while (next_chunk_ * kWindow < size_ &&
-           std::min<uint64_t>((next_chunk_ + 1) * kWindow, size_) <= done) {
-      uint64_t e = next_chunk_ * kWindow * 100 / size_;
+    while (next_chunk_ * kStep < size_ &&
+           std::min<uint64_t>((next_chunk_ + 1) * kStep, size_) <= done) {
+      uint64_t e = next_chunk_ * kStep * 100 / size_;
       if (e != 0 && e > last_ + 10) {
         std::fprintf(out_, "%2ld%%\r", long(e));
         std::fflush(out_);
@@ -328,7 +335,7 @@ class Progress {
   }
   void finish() {
     if (!out_) return;
-    std::fprintf(out_, "%10ld\r", long(size_));
+    std::fprintf(out_, "%10llu\r", static_cast<unsigned long long>(size_));
     std::fflush(out_);
   }
 
@@ -341,20 +348,21 @@ class Progress {
 
 }  // namespace
 
-DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size,
-                         FILE* progress) {
+DecodeResult lzh_decode(FILE* in, FILE* out, uint64_t packed_size, uint64_t orig_size,
+                        unsigned window_bits, FILE* progress) {
   DecodeResult result;
   Progress shown(progress, orig_size);
   shown.start();
   std::clearerr(in);
   std::clearerr(out);
 
-  // The output buffer: the 8192-byte window in front, then the chunk being
+  // The output buffer: the largest window in front, then the chunk being
   // decoded, then slack for word-wise copies.
   constexpr size_t kChunk = 65536;
-  std::vector<unsigned char> buf(kWindow + kChunk + 8, 0);
-  unsigned char* chunk = buf.data() + kWindow;
-  auto decoder = std::make_unique<Lh5Decoder>(in, packed_size);
+  static_assert(kChunk >= kMaxWindow);
+  std::vector<unsigned char> buf(kMaxWindow + kChunk + 8, 0);
+  unsigned char* chunk = buf.data() + kMaxWindow;
+  auto decoder = std::make_unique<Lh5Decoder>(in, packed_size, window_bits);
 
   uint64_t done = 0;
   bool dead = false;  // a bad table was met
@@ -381,12 +389,17 @@ DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t ori
     // here as damaged instead of being padded to the size its header claims
     // (up to 4 GiB from a few bytes).
     if (dead || decoder->in_.overrun()) break;
-    // Keep the last 8192 bytes as the window in front of the next chunk.
-    std::memmove(buf.data(), chunk + n - kWindow, kWindow);
+    // Keep the last bytes as the window in front of the next chunk.
+    std::memmove(buf.data(), chunk + n - kMaxWindow, kMaxWindow);
   }
   if (!result.write_error) shown.finish();
   result.damaged = dead || decoder->in_.overrun() || decoder->before_start_;
   return result;
+}
+
+DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size,
+                         FILE* progress) {
+  return lzh_decode(in, out, packed_size, orig_size, 13, progress);
 }
 
 DecodeResult lzh5_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size) {

@@ -19,7 +19,7 @@ namespace lzh {
 
 class PackedInput {
  public:
-  PackedInput(FILE* in, uint32_t packed_size)
+  PackedInput(FILE* in, uint64_t packed_size)
       : in_(in), left_(packed_size), chunk_(kChunk + 8) {}
 
   // Makes at least 56 bits available (the top `bits_` bits of `buf_`).

@@ -3,6 +3,7 @@
 // an ordinary character.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The member name as a relative, slash-separated path: backslashes become
@@ -17,3 +18,7 @@ std::string archive_file_name(const std::string& name);
 
 // True when a component of the slash-separated path is "..".
 bool has_parent_component(const std::string& path);
+
+// UTF-16LE text (an even number of bytes) as UTF-8; a lone surrogate becomes
+// U+FFFD.  With `dir_separators` the unit 0xFFFF separates directories ("/").
+std::string utf16le_to_utf8(const unsigned char* p, size_t n, bool dir_separators);

@@ -1,11 +1,15 @@
 // Rewriting an archive without ever losing the original.
 #include "rewrite.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "fcopy.h"
 #include "header.h"
@@ -15,17 +19,35 @@
 
 namespace {
 
-// The copy beside the archive while it is being made (see replace_archive).
-std::string side_file;
-bool side_routine = false;
+std::string errno_text(int err) { return error_text(err ? err : EIO); }
 
-void remove_side_file() {
-  if (side_file.empty()) return;
-  host::remove_file(side_file);
-  side_file.clear();
+// The temporary file this run created last, to know it again before it is
+// renamed or removed.
+file_id created_temp;
+
+std::string random_part() {
+  static std::mt19937 gen(unsigned(getpid()) ^ std::random_device{}());
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string s;
+  for (int i = 0; i < 6; i++) s += digits[gen() % 36];
+  return s;
 }
 
-std::string errno_text(int err) { return error_text(err ? err : EIO); }
+std::string host_dir_of(const std::string& archive) {
+  std::string dir = dir_part(archive);
+  std::string h = dir.empty() ? std::string(".") : host::to_host_path(dir);
+  return h.empty() ? std::string(".") : h;
+}
+
+file_id id_of_fd(int fd) {
+  file_id id;
+  struct stat st;
+  if (fstat(fd, &st) != 0) return id;
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.valid = true;
+  return id;
+}
 
 }  // namespace
 
@@ -40,16 +62,136 @@ SignalBlock::SignalBlock() {
 
 SignalBlock::~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 
-void record_abort_file(const std::string& name) {
-  SignalBlock block;
-  set_abort_file(name);
+FILE* create_temp_beside(const std::string& archive, const std::string& prefix,
+                         const std::string& ext, std::string& name) {
+  for (int attempt = 0; attempt < 100; attempt++) {
+    std::string candidate = dir_part(archive) + prefix + random_part() + ext;
+    std::string h = host::to_host_path(candidate);
+    if (h.empty()) {
+      errno = ENOENT;
+      return nullptr;
+    }
+    SignalBlock block;
+    int fd = open(h.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    FILE* fp = fdopen(fd, "wb");
+    if (!fp) {
+      int err = errno;
+      unlink(h.c_str());
+      close(fd);
+      errno = err;
+      return nullptr;
+    }
+    created_temp = id_of_fd(fd);
+    set_abort_file(candidate, fd);
+    name = candidate;
+    return fp;
+  }
+  errno = EEXIST;
+  return nullptr;
 }
 
-FILE* create_recorded(const std::string& path, bool exclusive) {
+bool is_created_temp(const std::string& name) { return same_file(identify(name), created_temp); }
+
+bool remove_created_temp(const std::string& name) {
   SignalBlock block;
+  bool ours = is_created_temp(name);
+  if (ours) host::remove_file(name);
+  set_abort_file("");
+  return ours;
+}
+
+FILE* create_new_archive(const std::string& archive, std::string& temp) {
+  temp.clear();
+  int fd = open(host_dir_of(archive).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    FILE* fp = fdopen(fd, "wb");
+    if (!fp) close(fd);
+    return fp;
+  }
+  // File systems without unnamed files: a named temporary of this run.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
+  return create_temp_beside(archive, "zq", ".tmp", temp);
+}
+
+bool publish_new_archive(FILE*& fp, const std::string& temp, const std::string& archive,
+                         std::string& why) {
+  bool ok = true;
   errno = 0;
-  FILE* fp = host::open_file(path, exclusive ? "wbx" : "wb");
-  if (fp) set_abort_file(path);
+  if (std::fflush(fp) != 0 || std::ferror(fp) || fsync(fileno(fp)) != 0) {
+    why = errno_text(errno);
+    ok = false;
+  }
+  std::string to = host::to_host_path(archive);
+  if (ok && temp.empty()) {
+    std::string self = "/proc/self/fd/" + std::to_string(fileno(fp));
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
+        linkat(fileno(fp), "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) != 0) {
+      why = errno == EEXIST ? archive + " was made by another run meanwhile" : errno_text(errno);
+      ok = false;
+    }
+  } else if (ok) {
+    SignalBlock block;
+    if (!is_created_temp(temp)) {
+      why = temp + " is no longer the file this run wrote";
+      ok = false;
+    } else if (renameat2(AT_FDCWD, host::to_host_path(temp).c_str(), AT_FDCWD, to.c_str(),
+                         RENAME_NOREPLACE) == 0) {
+      set_abort_file("");
+    } else {
+      why = errno == EEXIST ? archive + " was made by another run meanwhile" : errno_text(errno);
+      ok = false;
+    }
+  }
+  std::fclose(fp);
+  fp = nullptr;
+  if (!ok && !temp.empty()) remove_created_temp(temp);
+  return ok;
+}
+
+ArchiveLock::~ArchiveLock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int ArchiveLock::acquire(const std::string& archive) {
+  std::string h = host::to_host_path(archive);
+  bool told = false;
+  for (;;) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = open(h.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return errno ? errno : ENOENT;
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK) return errno;
+      if (!told) {
+        std::printf("Waiting for %s: another run is changing it\n", archive.c_str());
+        std::fflush(stdout);
+        told = true;
+      }
+      int rc;
+      while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      if (rc != 0) return errno;
+    }
+    // The other run may have put a new archive in place meanwhile: the lock
+    // counts only on the file the name leads to now.
+    struct stat now;
+    file_id locked = id_of_fd(fd_);
+    if (stat(h.c_str(), &now) == 0 && locked.valid && now.st_dev == locked.dev &&
+        now.st_ino == locked.ino)
+      return 0;
+    if (errno == ENOENT && access(h.c_str(), F_OK) != 0) return ENOENT;
+  }
+}
+
+FILE* ArchiveLock::open_read() const {
+  int fd = fd_ < 0 ? -1 : dup(fd_);
+  if (fd < 0) return nullptr;
+  FILE* fp = fdopen(fd, "rb");
+  if (!fp) close(fd);
+  else std::rewind(fp);
   return fp;
 }
 
@@ -155,67 +297,18 @@ HeaderRead next_header(archive_job& job, FILE* fp, int64_t file_size, member_hea
 }
 
 bool replace_archive(const std::string& temp, const std::string& archive, std::string& why) {
-  {
-    SignalBlock block;
-    int rc = host::rename_path(temp, archive);
-    if (rc == 0) {
-      set_abort_file("");
-      return true;
-    }
-    if (rc != EXDEV) {
-      why = errno_text(rc);
-      return false;
-    }
-  }
-  // Another file system: a copy beside the archive first, renamed onto it.
-  if (FILE* progress = progress_output()) {
-    std::fprintf(progress, "Copying temp to archive...\r");
-    std::fflush(progress);
-  }
-  if (!side_routine) {
-    side_routine = true;
-    host::add_exit_routine(remove_side_file);
-  }
-  std::string side = host::temp_name(dir_part(archive), "zq");
-  FILE* in = host::open_file(temp, "rb");
-  if (!in) {
-    std::printf("Couldn't open temp file '%s'\n", temp.c_str());
-    why = errno_text(errno);
-    return false;
-  }
-  FILE* out;
-  {
-    SignalBlock block;
-    out = host::open_file(side, "wbx");
-    if (out) side_file = side;
-  }
-  if (!out) {
-    std::printf("Couldn't open file '%s'\n", side.c_str());
-    why = errno_text(errno);
-    std::fclose(in);
-    return false;
-  }
-  copy_mode(out, in);
-  int64_t size = stream_size(in);
-  bool ok = size >= 0 && copy_span(out, in, uint64_t(size), why);
-  std::fclose(in);
-  if (!finish_file(out, why)) ok = false;
   SignalBlock block;
-  if (ok) {
-    int rc = host::rename_path(side, archive);
-    if (rc != 0) {
-      why = errno_text(rc);
-      ok = false;
-    }
-  }
-  if (!ok) {
-    host::remove_file(side);
-    side_file.clear();
+  if (!is_created_temp(temp)) {
+    why = temp + " is no longer the file this run wrote";
+    set_abort_file("");
     return false;
   }
-  side_file.clear();
+  int rc = host::rename_path(temp, archive);
+  if (rc != 0) {
+    why = errno_text(rc);
+    return false;
+  }
   set_abort_file("");
-  if (host::remove_file(temp) != 0) std::printf("Couldn't erase %s\n", temp.c_str());
   return true;
 }
 

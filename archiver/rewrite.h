@@ -1,7 +1,8 @@
 // What the commands that rewrite an archive (add, move, delete) share: the
-// temporary archive's life, exact copies of member spans, reading the old
-// archive's headers with damage told apart from its end, and putting the
-// finished archive in place without a moment in which the original is gone.
+// temporary archive's life, the lock on the archive, exact copies of member
+// spans, reading the old archive's headers with damage told apart from its
+// end, and putting the finished archive in place without a moment in which
+// the original is gone.
 #pragma once
 
 #include <sys/types.h>
@@ -13,6 +14,13 @@
 
 struct archive_job;
 struct member_header;
+
+// Device and inode of a file, to know one file under two names.
+struct file_id {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool valid = false;
+};
 
 // Holds SIGINT, SIGTERM and SIGHUP back while alive, so the exit routine
 // never sees a half-made change of state.
@@ -26,13 +34,50 @@ class SignalBlock {
   sigset_t old_;
 };
 
-// Records (or with "" clears) the file the exit routine removes.
-void record_abort_file(const std::string& name);
+// A temporary file of this run beside `archive`, named <prefix><6 random
+// characters><ext> and created exclusively (never an existing file or a
+// link), recorded for the exit routine.  nullptr (errno set) when none can
+// be created; `name` is its name otherwise.
+FILE* create_temp_beside(const std::string& archive, const std::string& prefix,
+                         const std::string& ext, std::string& name);
 
-// Creates `path` for binary writing and records it for the exit routine in
-// the same step; `exclusive` never opens an existing file.  nullptr (errno
-// set) when it cannot be created.
-FILE* create_recorded(const std::string& path, bool exclusive = true);
+// True while `name` still leads to the temporary file this run created.
+bool is_created_temp(const std::string& name);
+
+// Removes the temporary file of this run (only if `name` still leads to it)
+// and clears the exit routine's record.  False when it was not ours.
+bool remove_created_temp(const std::string& name);
+
+// The new archive of a run that creates one: an unnamed file in the
+// archive's directory where the file system has them (nothing to clean up
+// when the run is cut short), else a temporary of this run beside it
+// (`temp` is then its name).  nullptr (errno set) when the directory takes
+// no new file.
+FILE* create_new_archive(const std::string& archive, std::string& temp);
+
+// Syncs the complete new archive and gives it its name; never replaces an
+// existing file (another run may have made the archive meanwhile).  Closes
+// fp.  false with the reason (the temporary is then gone too).
+bool publish_new_archive(FILE*& fp, const std::string& temp, const std::string& archive,
+                         std::string& why);
+
+// An exclusive lock on the archive a run rewrites, held until the new
+// archive is in place, so that two runs never rewrite one archive at once.
+// While another run holds it, the run says so and waits.
+class ArchiveLock {
+ public:
+  ArchiveLock() = default;
+  ~ArchiveLock();
+  ArchiveLock(const ArchiveLock&) = delete;
+  ArchiveLock& operator=(const ArchiveLock&) = delete;
+  // 0 once the file the name leads to is locked, else an errno value.
+  int acquire(const std::string& archive);
+  // A new read stream of the locked file, at its start.
+  FILE* open_read() const;
+
+ private:
+  int fd_ = -1;
+};
 
 // Copies exactly `count` bytes; false with the reason otherwise.
 bool copy_span(FILE* dest, FILE* src, uint64_t count, std::string& why);
@@ -61,19 +106,12 @@ enum class HeaderRead { member, end, damaged };
 HeaderRead next_header(archive_job& job, FILE* fp, int64_t file_size, member_header*& hdr,
                        std::string& why);
 
-// Puts the finished temporary archive in place of `archive`: a rename that
-// replaces it in one step; when the two are on different file systems, a
-// copy beside the archive that is then renamed.  false with the reason when
-// the archive could not be replaced (the original is then unchanged and the
-// temporary file is still there).
+// Puts the finished temporary archive (beside it) in place of `archive` by
+// a rename that replaces it in one step, once `temp` is known to still be the
+// file this run created.  false with the reason when the archive could not
+// be replaced (the original is then unchanged).
 bool replace_archive(const std::string& temp, const std::string& archive, std::string& why);
 
-// Device and inode of a file, to know one file under two names.
-struct file_id {
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool valid = false;
-};
 file_id identify(const std::string& path);
 inline bool same_file(const file_id& a, const file_id& b) {
   return a.valid && b.valid && a.dev == b.dev && a.ino == b.ino;

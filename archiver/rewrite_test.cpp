@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,6 +106,117 @@ TEST(CopySpan, ExactOrFailure) {
     std::fclose(dst);
   }
   std::fclose(src);
+}
+
+namespace fs = std::filesystem;
+
+// A directory of its own for each test.
+class TempFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("zqrw_" + std::to_string(getpid()) + "_" +
+                                       testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    set_abort_file("");
+    fs::remove_all(dir);
+  }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  static std::string contents(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static void put(const std::string& p, const std::string& data) {
+    std::ofstream(p, std::ios::binary) << data;
+  }
+  fs::path dir;
+};
+
+TEST_F(TempFiles, TemporaryNamesAreNewAndBesideTheArchive) {
+  put(path("arc.lzh"), "old");
+  put(path("$zq.lzh"), "a user's file");
+  std::set<std::string> names;
+  for (int i = 0; i < 20; i++) {
+    std::string name;
+    FILE* fp = create_temp_beside(path("arc.lzh"), "$zq", ".lzh", name);
+    ASSERT_NE(fp, nullptr);
+    std::fclose(fp);
+    EXPECT_EQ(fs::path(name).parent_path(), dir);
+    EXPECT_EQ(fs::path(name).filename().string().size(), 3u + 6u + 4u) << name;
+    names.insert(name);
+  }
+  EXPECT_EQ(names.size(), 20u);
+  EXPECT_EQ(contents(path("$zq.lzh")), "a user's file");
+  std::string name;
+  errno = 0;
+  EXPECT_EQ(create_temp_beside(path("no-such-dir/arc.lzh"), "zq", ".tmp", name), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(TempFiles, OnlyTheRunsOwnFileIsRenamedOrRemoved) {
+  put(path("arc.lzh"), "old archive");
+  std::string temp;
+  FILE* fp = create_temp_beside(path("arc.lzh"), "zq", ".tmp", temp);
+  ASSERT_NE(fp, nullptr);
+  std::fputs("new archive", fp);
+  std::fclose(fp);
+  EXPECT_TRUE(is_created_temp(temp));
+  // Another file put under the temporary name meanwhile (the run's own
+  // file moved aside, so its inode is not given to the new one).
+  fs::rename(temp, temp + ".moved");
+  put(temp, "someone else's");
+  std::string why;
+  EXPECT_FALSE(replace_archive(temp, path("arc.lzh"), why));
+  EXPECT_NE(why.find("no longer the file this run wrote"), std::string::npos) << why;
+  EXPECT_EQ(contents(path("arc.lzh")), "old archive");
+  EXPECT_FALSE(remove_created_temp(temp));
+  EXPECT_EQ(contents(temp), "someone else's");
+
+  // The exit routine too leaves a file that is not the one recorded.
+  std::string second;
+  fp = create_temp_beside(path("arc.lzh"), "zq", ".tmp", second);
+  ASSERT_NE(fp, nullptr);
+  std::fclose(fp);
+  fs::rename(second, second + ".moved");
+  put(second, "another run's");
+  testing::internal::CaptureStdout();
+  abort_cleanup();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(contents(second), "another run's");
+
+  // Its own file it renames.
+  std::string third;
+  fp = create_temp_beside(path("arc.lzh"), "zq", ".tmp", third);
+  ASSERT_NE(fp, nullptr);
+  std::fputs("new archive", fp);
+  std::fclose(fp);
+  EXPECT_TRUE(replace_archive(third, path("arc.lzh"), why)) << why;
+  EXPECT_EQ(contents(path("arc.lzh")), "new archive");
+  EXPECT_FALSE(fs::exists(third));
+}
+
+TEST_F(TempFiles, NewArchiveAppearsWholeAndNeverOverAnother) {
+  for (bool taken : {false, true}) {
+    SCOPED_TRACE(taken);
+    std::string arc = path(taken ? "taken.lzh" : "new.lzh");
+    std::string temp;
+    FILE* fp = create_new_archive(arc, temp);
+    ASSERT_NE(fp, nullptr);
+    std::fputs("complete", fp);
+    std::fflush(fp);
+    EXPECT_FALSE(fs::exists(arc)) << "no name before it is complete";
+    if (taken) put(arc, "made by another run");
+    std::string why;
+    EXPECT_EQ(publish_new_archive(fp, temp, arc, why), !taken) << why;
+    EXPECT_EQ(fp, nullptr);
+    EXPECT_EQ(contents(arc), taken ? "made by another run" : "complete");
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"new.lzh", "taken.lzh"}));
 }
 
 }  // namespace

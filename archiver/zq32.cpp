@@ -295,11 +295,19 @@ void report_error(int error) {
 // clean-up itself, which may run from a signal handler, needs no memory.
 std::string abort_host_path;
 std::string abort_message;
+dev_t abort_dev = 0;  // the recorded file itself: another file put under
+ino_t abort_ino = 0;  // its name is never removed
 
-void set_abort_file(const std::string& name) {
+void set_abort_file(const std::string& name, int fd) {
   abort_name = name;
   abort_host_path = name.empty() ? std::string() : host::to_host_path(name);
   abort_message = name.empty() ? std::string() : "\n*Abort*\nRemoving '" + name + "'\n";
+  struct stat st;
+  bool known = !abort_host_path.empty() &&
+               (fd >= 0 ? fstat(fd, &st) : lstat(abort_host_path.c_str(), &st)) == 0;
+  abort_dev = known ? st.st_dev : 0;
+  abort_ino = known ? st.st_ino : 0;
+  if (!known) abort_host_path.clear();
 }
 const std::string& abort_file() { return abort_name; }
 
@@ -311,7 +319,10 @@ void abort_cleanup() {
     if (n <= 0) break;
     done += size_t(n);
   }
-  if (!abort_host_path.empty()) unlink(abort_host_path.c_str());
+  struct stat st;
+  if (!abort_host_path.empty() && lstat(abort_host_path.c_str(), &st) == 0 &&
+      st.st_dev == abort_dev && st.st_ino == abort_ino)
+    unlink(abort_host_path.c_str());
   unlink("eadir.tmp");
   unlink("eafile.tmp");
   abort_name.clear();

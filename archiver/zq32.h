@@ -103,10 +103,13 @@ int run_command(archive_job& job);
 void report_error(int error);
 const char* error_text(int error);
 
-// The exit routine of the add and move commands: removes the file recorded
-// with set_abort_file (and the work files) when the run is cut short.
+// The exit routine of the add, move and delete commands: removes the file
+// recorded with set_abort_file (and the work files) when the run is cut
+// short, but only while that name still leads to the file recorded.
 void abort_cleanup();
-void set_abort_file(const std::string& name);  // "" clears the record
+// Records the file the run created (its device and inode taken from the open
+// descriptor `fd`, or from the name); "" clears the record.
+void set_abort_file(const std::string& name, int fd = -1);
 const std::string& abort_file();
 
 // Allocate-or-exit: "\nOut of memory.  %u bytes requested\n", exit code 3.

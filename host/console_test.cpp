@@ -99,6 +99,59 @@ TEST(ScriptedConsole, CellsReadBackAndClipAtTheEdges) {
   EXPECT_EQ(con.row_text(25), "");
 }
 
+// The terminal changes size in the middle of the script: the change is
+// announced as the key KEY_RESIZED, the cells both sizes share are kept, and
+// while the terminal is too small its keys are dropped.
+TEST(ScriptedConsole, SizeChangesAreAnnouncedAndKeepTheCellsTheyShare) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> sizes;  // pushed one after the other, before 'k'
+    int rows, cols;                          // the grid afterwards
+    std::vector<int> got;                    // keys read
+  } cases[] = {
+      {"larger", {{43, 132}}, 43, 132, {0, host::RESIZE_SCAN, 'k'}},
+      {"smaller", {{24, 80}}, 24, 80, {0, host::RESIZE_SCAN, 'k'}},
+      {"the same size", {{25, 80}}, 25, 80, {'k'}},
+      {"too small, then back", {{20, 70}, {25, 80}}, 25, 80, {0, host::RESIZE_SCAN, 'k'}},
+      {"too small and staying so", {{20, 70}}, 25, 80, {}},
+      {"too narrow only", {{30, 79}}, 25, 80, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole con;
+    con.begin();
+    const uint16_t corner[] = {0x1F41, 0x1F42};
+    con.write_cells(23, 78, 2, 1, corner);
+    con.push_keys({0x5000});  // Down: dropped while the terminal is too small
+    for (auto [r, k] : c.sizes) con.push_resize(r, k);
+    if (c.got.empty()) con.push_keys({'x', 0x4400});  // dropped too
+    con.push_keys({'k'});
+    EXPECT_EQ(con.read_key(), 0);
+    EXPECT_EQ(con.read_key(), 0x50);
+    std::vector<int> got;
+    while (con.key_waiting()) {
+      try {
+        got.push_back(con.read_key());
+      } catch (const host::ScriptExhausted&) {
+        break;
+      }
+    }
+    EXPECT_EQ(con.too_small(), c.got.empty());
+    EXPECT_EQ(got, c.got);
+    EXPECT_EQ(con.rows(), c.rows);
+    EXPECT_EQ(con.cols(), c.cols);
+    EXPECT_EQ(con.char_at(23, 78), 'A');
+    EXPECT_EQ(con.char_at(23, 79), 'B');
+    EXPECT_EQ(con.row_text(0).size(), static_cast<size_t>(c.cols));
+  }
+}
+
+TEST(Regrid, KeepsTheSharedCornerAndBlanksTheRest) {
+  const std::vector<uint16_t> cells = {1, 2, 3, 4, 5, 6};  // 2 rows of 3
+  EXPECT_EQ(host::regrid(cells, 2, 3, 3, 2, 0), (std::vector<uint16_t>{1, 2, 4, 5, 0, 0}));
+  EXPECT_EQ(host::regrid(cells, 2, 3, 1, 4, 9), (std::vector<uint16_t>{1, 2, 3, 9}));
+}
+
 // ------------------------------------------------------- plain console
 
 class PlainConsole : public ::testing::Test {

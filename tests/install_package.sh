@@ -106,7 +106,6 @@ check_tree() {
   # --version of every program: its name and the project version, status 0.
   local p out
   for p in "${programs[@]}"; do
-    [ "$p" = zq32 ] && continue  # zq32 --version: checked below once it has one
     out=$("$root/bin/$p" --version 2>&1)
     [ $? = 0 ] || fail "$name: $p --version: status not 0"
     [ "$out" = "$p $version" ] || fail "$name: $p --version printed $(printf %q "$out"), wanted '$p $version'"

@@ -141,15 +141,16 @@ sm = members(new, len(prefix))
 c.equal([m["name"] for m in sm], ["a.txt", "b.txt", "c.txt", "d.txt"], "update: sfx members")
 c.equal([m["raw"] for m in sm[:3]], [m["raw"] for m in ms[:3]], "update: sfx members kept")
 
-# The archive on another file system than the temporary file in the
-# current directory: it is copied beside the archive, then renamed.
+# The archive on another file system than the current directory: the
+# temporary file is made beside the archive and renamed onto it.
 if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
     other = tempfile.mkdtemp(prefix="zqadd", dir="/dev/shm")
     if os.stat(other).st_dev != os.stat(upd).st_dev:
         write(os.path.join(other, "x.lzh"), read(os.path.join(upd, "u.lzh")))
-        rc, out, _ = zq(["a", os.path.join(other, "x.lzh"), "d.txt", "/v"], upd, terminal=True)
-        c.check(rc == 0 and "Replace   d.txt\n" in out and "Copying temp to archive...\r" in out,
-                "other file system: updated through a copy")
+        rc, out, _ = zq(["a", os.path.join(other, "x.lzh"), "d.txt", "/v"], upd)
+        c.check(rc == 0 and "Replace   d.txt\n" in out and
+                "Creating temp file %s/zq" % other in out,
+                "other file system: updated through a temporary file beside it")
         c.equal([m["raw"] for m in members(read(os.path.join(other, "x.lzh")))][:3],
                 [m["raw"] for m in after[:3]], "other file system: members kept")
         c.equal(os.listdir(other), ["x.lzh"], "other file system: no copy left beside it")

@@ -3,6 +3,7 @@ byte for byte and in order; the temporary "$zq" file beside the archive;
 a self-extracting program stays in front; damaged archives and failed
 writes leave the original alone."""
 import os
+import re
 import resource
 import signal
 import sys
@@ -43,7 +44,8 @@ for what, specs, gone in cases:
     write(arc, base)
     rc, out, _ = zq(["d", "t.lzh"] + specs, d)
     c.equal(rc, 0, what + ": exit code")
-    c.check("Creating temp file " in out and "$zq.lzh\n" in out, what + ": temporary file named")
+    c.check(re.search(r"Creating temp file \$zq[0-9a-z]{6}\.lzh\n", out),
+            what + ": temporary file of its own beside the archive")
     deleted = [l[len("Delete "):] for l in out.splitlines() if l.startswith("Delete ")]
     c.equal(sorted(deleted), sorted(gone), what + ": Delete lines")
     after = members(read(arc))
@@ -97,15 +99,28 @@ for what, image, limit, words in failures:
     c.equal(read(arc), image, what + ": archive unchanged")
     c.equal(leftovers(d), [], what + ": temporary file removed")
 
-# A link standing at the temporary name is not written through.
+# Files and links at the old fixed temporary names are not the run's own:
+# neither written through nor removed.
 write(arc, base)
 write(os.path.join(d, "victim"), b"keep me")
 os.symlink("victim", os.path.join(d, "$zq.lzh"))
+write(os.path.join(d, "$ZQ.LZH"), b"a user's file")
 rc, out, _ = zq(["d", "t.lzh", "a.bak"], d)
-c.equal(rc, 0, "link at the temporary name: delete done")
+c.equal(rc, 0, "file at the temporary name: delete done")
 c.equal(read(os.path.join(d, "victim")), b"keep me", "link at the temporary name: target kept")
-c.equal(leftovers(d), [], "link at the temporary name: nothing left")
-os.remove(os.path.join(d, "victim"))
+c.check(os.path.islink(os.path.join(d, "$zq.lzh")), "link at the temporary name: left alone")
+c.equal(read(os.path.join(d, "$ZQ.LZH")), b"a user's file", "file at the temporary name: kept")
+c.equal(leftovers(d), ["$zq.lzh"], "file at the temporary name: nothing else left")
+for n in ("victim", "$zq.lzh", "$ZQ.LZH"):
+    os.remove(os.path.join(d, n))
+
+# An archive whose own name is the old temporary name.
+write(os.path.join(d, "$zq.lzh"), base)
+rc, out, _ = zq(["d", "$zq.lzh", "*.bak"], d)
+c.equal(rc, 0, "archive named $zq.lzh: delete done")
+c.equal([m["name"] for m in members(read(os.path.join(d, "$zq.lzh")))],
+        [n for n in order if not n.endswith(".bak")], "archive named $zq.lzh: other members kept")
+os.remove(os.path.join(d, "$zq.lzh"))
 
 write(arc, base)
 os.chmod(arc, 0o640)

@@ -355,8 +355,8 @@ cases = [
     ("owner outside the target", member("EAS\\f.txt", good_list, owner="../f.txt"),
      "name leads outside the target directory"),
     # (after a member of a known method: the header search looks for "-lh")
-    ("unknown method", member("g.txt", b"g") + member("EAS\\f.txt", good_list, owner="f.txt", method=b"-lzs-"),
-     "EAs for 'f.txt' not applied: unknown method '-lzs-'"),
+    ("unknown method", member("g.txt", b"g") + member("EAS\\f.txt", good_list, owner="f.txt", method=b"-lzz-"),
+     "EAs for 'f.txt' not applied: unknown method '-lzz-'"),
 ]
 for what, ea, message in cases:
     d = fresh_dir(bad, what.replace(" ", "_"))
@@ -404,7 +404,8 @@ with open(os.path.join(cut, "z.bin"), "wb") as f:
 p = subprocess.Popen([ZQ32, "a", "cut.lzh", "a.txt", "z.bin"], cwd=cut, stdout=subprocess.DEVNULL,
                      stderr=subprocess.DEVNULL)
 deadline = time.time() + 20
-while time.time() < deadline and not os.path.exists(os.path.join(cut, "cut.lzh")):
+# The batch file is made first; the archive gets its name only when complete.
+while time.time() < deadline and len(os.listdir(cut)) < 3:
     time.sleep(0.01)
 time.sleep(0.2)
 p.send_signal(signal.SIGTERM)

@@ -700,10 +700,10 @@ class Extract(Zq32Case):
             with self.subTest(name=name):
                 self.write(name + ".lzh", good + arc if name != "cut_header" else arc)
                 rc, out, _ = self.run_zq("t", name, "/o")
-                if name == "cut_header":
-                    self.assertEqual(rc, 0, out)  # read to its end quietly
-                else:
-                    self.assertEqual(rc, 1, out)
+                self.assertEqual(rc, 1, out)
+                if name == "cut_header":  # damage, not the end of the archive
+                    self.assertIn("cut_header.lzh: header cut short by the end of the archive\n",
+                                  out)
 
     def test_claimed_size_beyond_the_packed_data(self):
         # Members whose header claims nearly 4 GiB while their packed data

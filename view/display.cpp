@@ -553,6 +553,7 @@ int scrollview() {
       case 16:
       case 'P':
       case 'p':
+      case 'k':  // as in less
         line_up();
         display();
         break;
@@ -560,6 +561,7 @@ int scrollview() {
       case 14:
       case 'N':
       case 'n':
+      case 'j':  // as in less
         line_down();
         display();
         break;
@@ -574,10 +576,12 @@ int scrollview() {
         display();
         break;
       case KEY_HOME:
+      case 'g':  // as in less
         page(0, FIRST_ROW);
         display();
         break;
       case KEY_END:
+      case 'G':  // as in less
         if (!file_empty()) {
           go_end();
           display();
@@ -596,6 +600,9 @@ int scrollview() {
       case KEY_F9:
         search(2);
         break;
+      case 'q':  // leaves the screen, as in less and mc
+      case 'Q':
+        return KEY_ESC;
       default:
         return c;
     }

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "bytescan.h"
 #include "host.h"
 #include "view.h"
 
@@ -36,7 +38,6 @@ int start_buf_num = 0;        // slot of the window's first block
 int end_buf_num = 0;          // slot the next forward block goes into
 int64_t start_buf_offset = 0; // window covers [start_buf_offset,
 int64_t end_buf_offset = 0;   //                end_buf_offset)
-unsigned char local_buf[BUF_SIZE];  // staging area for one read
 int char_mask = 0xFF;
 int64_t block_reads = 0;
 
@@ -61,20 +62,29 @@ void empty_window(int64_t at) {
 // backwards (direction 0) the one before its start.
 void readin(int direction) {
   const int64_t block = direction ? end_buf_offset : start_buf_offset - BUF_SIZE;
-  if (fseeko(fd, static_cast<off_t>(block), SEEK_SET) != 0) fatal("seek error: %s\n", strerror(errno));
+  // The block goes straight into the slot it will occupy, which is never
+  // part of the window (one slot more than the window holds).
+  const int slot = direction ? end_buf_num : (start_buf_num + BUF_SLOTS - 1) % BUF_SLOTS;
+  unsigned char* dst = buf + slot * BUF_SIZE;
   // A file that shrank since it was opened reads as zero bytes where the
   // data vanished, so the window always moves and the offsets stay valid.
   int64_t want = filesize - block;
   if (want > BUF_SIZE) want = BUF_SIZE;
-  size_t got = fread(local_buf, 1, BUF_SIZE, fd);
-  if (got < static_cast<size_t>(want)) {
-    if (ferror(fd)) fatal("read error: %s\n", strerror(errno));
-    memset(local_buf + got, 0, BUF_SIZE - got);
+  size_t got = 0;
+  while (got < BUF_SIZE) {
+    ssize_t r = pread(fileno(fd), dst + got, BUF_SIZE - got, static_cast<off_t>(block + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      if (got < static_cast<size_t>(want)) fatal("read error: %s\n", strerror(errno));
+      break;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
   }
+  if (got < BUF_SIZE) memset(dst + got, 0, BUF_SIZE - got);
   ++block_reads;
   ptr_valid = false;
   if (direction) {
-    memcpy(buf + end_buf_num * BUF_SIZE, local_buf, BUF_SIZE);
     end_buf_num = (end_buf_num + 1) % BUF_SLOTS;
     end_buf_offset += want;
     if (end_buf_num == start_buf_num) {
@@ -82,9 +92,8 @@ void readin(int direction) {
       start_buf_offset += BUF_SIZE;
     }
   } else {
-    start_buf_num = (start_buf_num + BUF_SLOTS - 1) % BUF_SLOTS;
+    start_buf_num = slot;
     start_buf_offset = block;
-    memcpy(buf + start_buf_num * BUF_SIZE, local_buf, BUF_SIZE);
     if (start_buf_num == end_buf_num) {
       end_buf_num = (end_buf_num + BUF_SLOTS - 1) % BUF_SLOTS;
       end_buf_offset = start_buf_offset + WINDOW_SIZE;
@@ -259,6 +268,33 @@ struct Counter {
     if (cls == C_LF) ++lines;
     return false;
   }
+  // Feeds the characters of a whole piece, from its start (step 1) or from
+  // its end (step -1), the same as feed() one at a time, without branches
+  // in the loop.
+  void feed_piece(const Classes& cls, const unsigned char* p, int64_t n, int step) {
+    int64_t i = step > 0 ? 0 : n - 1;
+    const int64_t stop = step > 0 ? n : -1;
+    int64_t w = 0, l = 0;
+    unsigned in = in_word;
+    for (; i != stop; i += step) {
+      unsigned char c = cls.of[p[i]];
+      unsigned is_word = c == C_WORD;
+      w += is_word & (in ^ 1u);
+      l += c == C_LF;
+      in = c == C_SKIP ? in : is_word;
+    }
+    words += w;
+    lines += l;
+    in_word = in != 0;
+    // The first and the last character that is not skipped.
+    for (int64_t k = step > 0 ? 0 : n - 1; first < 0 && k != stop; k += step)
+      if (cls.of[p[k]] != C_SKIP) first = cls.of[p[k]];
+    for (int64_t k = step > 0 ? n - 1 : 0; k != (step > 0 ? -1 : n); k -= step)
+      if (cls.of[p[k]] != C_SKIP) {
+        last = cls.of[p[k]];
+        break;
+      }
+  }
 };
 
 // What a walker did with a piece of bytes: how many it used, and whether
@@ -315,15 +351,13 @@ void get_word_count(int64_t cur_pos, int64_t* n_word, int64_t* t_word,
   // that cur_pos cuts counts once).
   Counter back;
   scan_backward(cur_pos, [&](const unsigned char* p, int64_t n, int64_t) {
-    for (int64_t i = n - 1; i >= 0; --i)
-      if (unsigned char c = cls.of[p[i]]; c != C_SKIP) back.feed(c);
+    back.feed_piece(cls, p, n, -1);
     return Used{n, false};
   });
   if (word_count < 0 || line_count < 0) {
     Counter fwd;
     scan_forward(cur_pos, [&](const unsigned char* p, int64_t n, int64_t) {
-      for (int64_t i = 0; i < n; ++i)
-        if (unsigned char c = cls.of[p[i]]; c != C_SKIP) fwd.feed(c);
+      fwd.feed_piece(cls, p, n, 1);
       return Used{n, false};
     });
     int64_t tw = back.words + fwd.words, tl = back.lines + fwd.lines;
@@ -372,11 +406,15 @@ int64_t get_line_offset(int64_t n_line) {
   if (n_line <= 0) return -1;
   if (n_line >= line_count) return last_byte();
   const Classes cls;
+  ByteFinder lf;  // the bytes that read as a line feed under the mask
+  for (int b = 0; b < 256; ++b)
+    if (cls.of[b] == C_LF) lf.add(static_cast<unsigned char>(b));
   int64_t feeds = 0;
   if (n_line > 1)
     scan_forward(0, [&](const unsigned char* p, int64_t n, int64_t) {
-      for (int64_t i = 0; i < n; ++i)
-        if (cls.of[p[i]] == C_LF && ++feeds == n_line - 1) return Used{i + 1, true};
+      lf.start(p, static_cast<size_t>(n));
+      for (size_t i = lf.next(0); i < static_cast<size_t>(n); i = lf.next(i + 1))
+        if (++feeds == n_line - 1) return Used{static_cast<int64_t>(i) + 1, true};
       return Used{n, false};
     });
   else
@@ -410,6 +448,44 @@ struct Pattern {
       if (!at(i, get_next_char())) return false;
     return true;
   }
+
+  // The raw bytes that can start a match under the mask: the first
+  // character in both of its forms (and, in 7-bit mode, with the eighth bit
+  // set).  A carriage return never starts one: the reading layer hides it.
+  ByteFinder first_bytes(int mask) const {
+    ByteFinder f;
+    for (int b = 0; b < 256; ++b)
+      if (b != '\r' && at(0, b & mask)) f.add(static_cast<unsigned char>(b));
+    return f;
+  }
+
+  // Whether the rest of the pattern follows the start byte p[at] inside the
+  // piece [p, p + n): 1 yes, 0 no, -1 when the piece cannot tell (it ends,
+  // or holds a carriage return, before the pattern does).
+  int rest_in_piece(const unsigned char* p, int64_t n, int64_t at, int mask) const {
+    if (at + len > n) return -1;
+    for (int i = 1; i < len; ++i) {
+      unsigned char c = p[at + i];
+      if (c == '\r') return -1;
+      if (!this->at(i, c & mask)) return 0;
+    }
+    return 1;
+  }
+};
+
+// Counts the start positions a scan tries and calls the poll function at
+// every POLL_EVERY-th of them.
+struct Poller {
+  poll_func_t fn;
+  int64_t count = 0;
+  // Start positions left until the next call (or "unbounded" without one).
+  int64_t left() const { return fn ? POLL_EVERY - count % POLL_EVERY : INT64_MAX; }
+  // Counts n more positions; true when the last of them is a poll point.
+  bool take(int64_t n) {
+    if (fn == nullptr) return false;
+    count += n;
+    return count % POLL_EVERY == 0;
+  }
 };
 
 }  // namespace
@@ -422,28 +498,60 @@ int64_t search_file(int64_t offset, const char* string, poll_func_t poll_func) {
   clamp_offset();
   const int64_t span = filesize - offset;
   const int mask = char_mask;
-  int64_t count = 0;  // start positions tried
+  ByteFinder first = pat.first_bytes(mask);
+  ByteFinder cr;
+  cr.add('\r');
+  Poller poll{poll_func};
+  // Aborted at the poll after `o` bytes of the piece, the last one tried.
+  auto aborted_at = [&](int64_t off, int64_t o) {
+    return span > 0 && poll_func(static_cast<int>((off + o - offset) * 100 / span)) != 0;
+  };
   bool aborted = false;
   for (int64_t from = current_offset; from < filesize;) {
-    // The next character equal to the pattern's first, polling on the way.
+    // The next start of a match, or of a possible one that the piece alone
+    // cannot confirm (checked with rest_matches below).
     int64_t start = -1;
+    bool confirmed = false;
     scan_forward(from, [&](const unsigned char* p, int64_t n, int64_t off) {
-      for (int64_t i = 0; i < n; ++i) {
-        if (p[i] == '\r') continue;
-        if (poll_func != nullptr && ++count % POLL_EVERY == 0 && span > 0 &&
-            poll_func(static_cast<int>((off + i + 1 - offset) * 100 / span)) != 0) {
-          aborted = true;
-          return Used{i + 1, true};
+      first.start(p, static_cast<size_t>(n));
+      cr.start(p, static_cast<size_t>(n));
+      int64_t i = 0;
+      while (i < n) {
+        // Bytes up to the next carriage return all count as start positions.
+        int64_t end = static_cast<int64_t>(cr.next(static_cast<size_t>(i)));
+        while (i < end) {
+          int64_t lim = poll.left() >= end - i ? end : i + poll.left();
+          int64_t at = std::min(static_cast<int64_t>(first.next(static_cast<size_t>(i))), lim);
+          if (at < lim) {
+            if (poll.take(at + 1 - i) && aborted_at(off, at + 1)) {
+              aborted = true;
+              return Used{at + 1, true};
+            }
+            int r = pat.rest_in_piece(p, n, at, mask);
+            if (r != 0) {
+              start = off + at;
+              confirmed = r > 0;
+              return Used{at + 1, true};
+            }
+            i = at + 1;
+          } else {
+            if (poll.take(lim - i) && aborted_at(off, lim)) {
+              aborted = true;
+              return Used{lim, true};
+            }
+            i = lim;
+          }
         }
-        if (pat.at(0, p[i] & mask)) {
-          start = off + i;
-          return Used{i + 1, true};
-        }
+        if (i < n) ++i;  // the carriage return
       }
       return Used{n, false};
     });
     if (aborted) return offset;
     if (start < 0) break;
+    if (confirmed) {
+      set_current_offset(start + pat.len);
+      return start;
+    }
     if (pat.rest_matches()) return start;
     from = start + 1;
   }
@@ -459,28 +567,64 @@ int64_t reverse_search_file(int64_t offset, const char* string,
   if (start >= filesize - pat.len) start = filesize - pat.len;
   if (start < 0) return -1;  // the pattern is longer than the file
   const int mask = char_mask;
-  int64_t count = 0;  // start positions tried
+  ByteFinder first = pat.first_bytes(mask);
+  ByteFinder cr;
+  cr.add('\r');
+  Poller poll{poll_func};
+  // Aborted at the poll at byte o of the piece, the last one tried.
+  auto aborted_at = [&](int64_t off, int64_t o) {
+    return offset > 0 && poll_func(static_cast<int>((offset - (off + o)) * 100 / offset)) != 0;
+  };
   bool aborted = false;
   for (int64_t before = start + 1; before > 0;) {
-    // The nearest character before `before` equal to the pattern's first.
+    // The nearest start of a match before `before`, or of a possible one
+    // that the piece alone cannot confirm.
     int64_t here = -1;
+    bool confirmed = false;
     scan_backward(before, [&](const unsigned char* p, int64_t n, int64_t off) {
-      for (int64_t i = n - 1; i >= 0; --i) {
-        if (p[i] == '\r') continue;
-        if (poll_func != nullptr && ++count % POLL_EVERY == 0 && offset > 0 &&
-            poll_func(static_cast<int>((offset - (off + i)) * 100 / offset)) != 0) {
-          aborted = true;
-          return Used{n - i, true};
+      first.start(p, static_cast<size_t>(n));
+      cr.start(p, static_cast<size_t>(n));
+      int64_t i = n;  // bytes [0, i) are left to try, from the end
+      while (i > 0) {
+        // Bytes after the previous carriage return all count as start
+        // positions.
+        size_t c = cr.prev(static_cast<size_t>(i));
+        int64_t begin = c == SIZE_MAX ? 0 : static_cast<int64_t>(c) + 1;
+        while (i > begin) {
+          int64_t lim = poll.left() >= i - begin ? begin : i - poll.left();
+          size_t f = first.prev(static_cast<size_t>(i));
+          int64_t at = f == SIZE_MAX ? -1 : static_cast<int64_t>(f);
+          if (at < lim) at = -1;
+          if (at >= 0) {
+            if (poll.take(i - at) && aborted_at(off, at)) {
+              aborted = true;
+              return Used{n - at, true};
+            }
+            int r = pat.rest_in_piece(p, n, at, mask);
+            if (r != 0) {
+              here = off + at;
+              confirmed = r > 0;
+              return Used{n - at, true};
+            }
+            i = at;
+          } else {
+            if (poll.take(i - lim) && aborted_at(off, lim)) {
+              aborted = true;
+              return Used{n - lim, true};
+            }
+            i = lim;
+          }
         }
-        if (pat.at(0, p[i] & mask)) {
-          here = off + i;
-          return Used{n - i, true};
-        }
+        if (i > 0) --i;  // the carriage return
       }
       return Used{n, false};
     });
     if (aborted) return offset;
     if (here < 0) break;
+    if (confirmed) {
+      set_current_offset(here + pat.len);
+      return here;
+    }
     set_current_offset(here + 1);
     if (pat.rest_matches()) return here;
     before = here;

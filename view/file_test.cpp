@@ -702,3 +702,66 @@ TEST(WordCount, RandomTextsAgainstPlainCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scans call the poll function at every 16383rd character they try as
+// a start, carriage returns not counted, with the share done at that
+// character; a plain walk over the characters gives the same calls.
+TEST(Search, PollPointsAgainstPlainWalk) {
+  std::mt19937 rng(23);
+  std::string text;
+  for (int i = 0; i < 90000; ++i) {
+    unsigned r = rng() % 40;
+    text += r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? 'Q' : static_cast<char>('a' + r % 7);
+  }
+  // A match that straddles a block edge with a carriage return inside it.
+  text.replace(8190, 5, "Zz\rzZ");
+  text.replace(70000, 4, "zzzz");
+  struct Case {
+    const char* name;
+    bool reverse;
+    int64_t offset;
+    std::string pattern;
+  };
+  const std::vector<Case> cases = {
+      {"fwd none", false, 5, "ZZZZZ"},        {"fwd to block edge", false, 3, "zzzz"},
+      {"fwd far match", false, 8200, "ZZZZ"}, {"fwd common start", false, 0, "QQQQQQ"},
+      {"rev none", true, 89999, "ZZZZZ"},     {"rev far match", true, 89000, "zzzz"},
+      {"rev to block edge", true, 69999, "zzzz"}, {"rev common start", true, 60000, "QQQQQQ"},
+  };
+  open_bytes(text);
+  SearchModel m(text, 0xFF);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> expect;
+    int64_t count = 0, found = -1;
+    if (!c.reverse) {
+      int64_t span = static_cast<int64_t>(text.size()) - c.offset;
+      for (size_t k = 0; k < m.ch.size() && found < 0; ++k) {
+        if (m.pos[k] < c.offset) continue;
+        if (++count % 16383 == 0)
+          expect.push_back(static_cast<int>((m.pos[k] + 1 - c.offset) * 100 / span));
+        if (m.match_at(k, c.pattern)) found = m.pos[k];
+      }
+    } else {
+      int64_t last_fit = static_cast<int64_t>(text.size() - c.pattern.size());
+      int64_t start = std::min<int64_t>(c.offset, last_fit);
+      for (size_t k = m.ch.size(); k-- > 0 && found < 0;) {
+        if (m.pos[k] > start) continue;
+        if (++count % 16383 == 0)
+          expect.push_back(static_cast<int>((c.offset - m.pos[k]) * 100 / c.offset));
+        if (m.match_at(k, c.pattern)) found = m.pos[k];
+      }
+    }
+    poll_seen.clear();
+    poll_answer = 0;
+    int64_t got = c.reverse ? reverse_search_file(c.offset, c.pattern.c_str(), record_poll)
+                            : search_file(c.offset, c.pattern.c_str(), record_poll);
+    EXPECT_EQ(got, found);
+    EXPECT_EQ(poll_seen, expect);
+  }
+  close_file();
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bytescan.h"
 #include "config.h"
 #include "console.h"
 #include "host.h"
@@ -253,11 +254,11 @@ bool get_line(FILE* f, std::string& line) {
   line.clear();
   int c = 0;
   while (line.size() < static_cast<size_t>(LINE_LIMIT)) {
-    c = std::getc(f);
+    c = getc_unlocked(f);
     if (c == EOF) return !line.empty();
     if (c == '\n') return true;
     if (c == '\r') {
-      int d = std::getc(f);
+      int d = getc_unlocked(f);
       if (d == '\n') return true;
       if (d != EOF) std::ungetc(d, f);
     }
@@ -273,9 +274,14 @@ bool line_matches(const std::string& line) {
   if (len == 0 || line.size() < len) return false;
   int lc = static_cast<unsigned char>(word[0]);
   int uc = (lc >= 'a' && lc <= 'z') ? lc - 32 : lc;
-  for (size_t p = 0; p + len <= line.size(); ++p) {
-    int c = static_cast<unsigned char>(line[p]);
-    if (!(c == lc || (c == uc && c >= 'A' && c <= 'Z'))) continue;
+  // Skips to the bytes that can begin the word: its first character, and
+  // the capital of a lower-case letter.
+  ByteFinder first;
+  first.add(static_cast<unsigned char>(lc));
+  if (uc >= 'A' && uc <= 'Z') first.add(static_cast<unsigned char>(uc));
+  const size_t last = line.size() - len;  // the last place the word fits
+  first.start(reinterpret_cast<const unsigned char*>(line.data()), last + 1);
+  for (size_t p = first.next(0); p <= last; p = first.next(p + 1)) {
     size_t k = 1;
     while (k < len && ascii_lower(static_cast<unsigned char>(line[p + k])) ==
                           ascii_lower(static_cast<unsigned char>(word[k])))

@@ -600,7 +600,9 @@ void help_scrn(int type) {
                         "PgUp        - Prev Page.\n", "PgDn        - Next Page.\n",
                         "Home        - Jump to beginning of list.\n",
                         "End         - Jump to end of list.\n"});
-  host::con_puts("\n");
+  // The keys of less take the place of the blank line, so the page fits
+  // 24 rows.
+  host::con_puts(tr("j k g G q   - Down, Up, Home, End and Esc, as in less.\n"));
   if (type == 2) {
     host::con_puts(tr("Enter       - View a text file, or executes a program.\n"));
     host::con_puts(tr("Alt-R       - Remove the current directory.\n"));

@@ -375,7 +375,9 @@ void help_scrn() {
   help_lines({"Word Lookup:\n\n", "Up Arrow    - Prev line.\n", "Down Arrow  - Next line.\n",
               "PgUp        - Prev Page.\n", "PgDn        - Next Page.\n",
               "Home        - Jump to beginning of list.\n", "End         - Jump to end of list.\n"});
-  host::con_puts("\n");
+  // The keys of less take the place of the blank line, so the page fits
+  // 24 rows.
+  host::con_puts(tr("j k g G q   - Down, Up, Home, End and Esc, as in less.\n"));
   help_lines({"Enter       - View text file.\n", "F7          - Lookup another word.\n",
               "F8          - Find more occurrences of the same word.\n",
               "S, F10      - Search for a pattern.\n", "R, F9       - Reverse search for a pattern.\n",

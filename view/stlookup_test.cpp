@@ -339,4 +339,34 @@ TEST_F(WordLookup, HelpScreen) {
   EXPECT_EQ(row_trim(25), "Press any key to continue...");
 }
 
+// The list of matches is a scrolling screen like the others, at any size.
+class WordLookupSizes : public WordLookup, public ::testing::WithParamInterface<ConsoleSize> {
+ protected:
+  ConsoleSize console_size() const override { return GetParam(); }
+};
+
+TEST_P(WordLookupSizes, ListUsesTheWholeWidthAndTheLastRows) {
+  std::string many;
+  for (int i = 1; i <= 40; ++i) many += "cat number " + std::to_string(i) + " " + std::string(150, 'z') + "\n";
+  write_file(disc / "MANY.TXT", many);
+  std::string cmd = mklookup_path() + " -q " + disc.string() + " " + (disc / "LOOKUP.DB").string();
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  type("cat\r");
+  run_until_dry(false);
+  const std::string title = "Word Lookup: cat";
+  EXPECT_EQ(find(1, title), cols() / 2 - 2 - static_cast<int>(title.size()) / 2) << screen();
+  EXPECT_EQ(attr(2, 0), 0x74) << screen();
+  const int wide = find_row(" cat number 1 ");
+  ASSERT_GT(wide, 1) << screen();
+  EXPECT_EQ(ch(wide, cols() - 1), 'z') << "lines reach the right edge\n" << screen();
+  EXPECT_EQ(find(bar_row(), "<S>-Srch"), 1) << screen();
+  EXPECT_EQ(find(rows(), " <Enter>-View File "), 0) << screen();
+  EXPECT_EQ(find(rows(), "End  Down PgDn"), cols() - 14) << screen();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WordLookupSizes,
+                         ::testing::Values(ConsoleSize{24, 80}, ConsoleSize{25, 80},
+                                           ConsoleSize{43, 132}),
+                         size_name);
+
 }  // namespace

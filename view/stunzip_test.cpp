@@ -1165,4 +1165,58 @@ TEST_F(UnzipTest, RemoveDirThroughALinkOffTheDriveRemovesNothing) {
   EXPECT_TRUE(fs::is_symlink(home / "lnk"));
 }
 
+// ------------------------------------------------- at every screen size
+
+class UnzipSizes : public UnzipTest, public ::testing::WithParamInterface<ConsoleSize> {
+ protected:
+  ConsoleSize console_size() const override { return GetParam(); }
+};
+
+// The copy dialogue keeps its layout from the top-left corner; its bars are
+// the last two rows, and on 24 rows the browser box has one line less so
+// that its frame stays clear of them.
+TEST_P(UnzipSizes, CopyDialogueKeepsItsLayoutWithTheBarsAtTheBottom) {
+  write_file(disc / "A.TXT", "a\n");
+  for (int i = 0; i < 12; ++i) fs::create_directories(home / ("dir" + std::to_string(10 + i)));
+  query_until_dry(2, "D:\\A.TXT");
+  const std::string title = "Copy: Destination Query";
+  EXPECT_EQ(find(1, title), (cols() - static_cast<int>(title.size())) / 2) << screen();
+  EXPECT_EQ(find(4, "Source:"), 19);
+  EXPECT_EQ(find(7, "Destination:"), 19);
+  EXPECT_EQ(ch(14, 19), 0xC9) << screen();
+  const int lines = rows() >= 25 ? 8 : 7;
+  EXPECT_EQ(ch(15 + lines, 19), 0xC8) << "the box's lower frame\n" << screen();
+  EXPECT_EQ(ch(15 + lines - 1, 60), 0x19) << screen();
+  EXPECT_EQ(box_line(lines - 1).substr(0, 5), "dir1" + std::to_string(lines - 1)) << screen();
+  EXPECT_EQ(find(bar_row(), "<S>-Srch  <R>-Rev Srch"), 1) << screen();
+  EXPECT_EQ(find(bar_row(), "Home  Up  PgUp"), cols() - 14) << screen();
+  EXPECT_EQ(find(rows(), " <Enter>-Selec./Begin To Copy File"), 0) << screen();
+  EXPECT_EQ(find(rows(), "End  Down PgDn"), cols() - 14) << screen();
+}
+
+// The index of unpacked files is a scrolling screen like the others.
+TEST_P(UnzipSizes, UnpackedIndexFillsTheTerminal) {
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "file" + std::to_string(100 + i) + ".txt  " + std::string(140, 'x') + "\n";
+  write_file(home / "out" / "fdindex._qx", text);
+  char path[] = "C:\\out\\fdindex._qx";
+  char name[] = "ARC.ZIP";
+  keys({KEY_END});
+  EXPECT_THROW(view_findex_qx(path, name), host::ScriptExhausted);
+  EXPECT_GE(find(1, "Unzipped Contents of ARC.ZIP"), 0) << screen();
+  EXPECT_EQ(row(rows() - 2).substr(0, 11), "file160.txt") << screen();
+  EXPECT_EQ(attr(rows() - 2, 0), 0x74) << screen();
+  EXPECT_EQ(row(2).substr(0, 7), "file" + std::to_string(160 - (rows() - 3) + 1)) << screen();
+  EXPECT_EQ(ch(2, cols() - 1), 'x') << "lines reach the right edge\n" << screen();
+  EXPECT_EQ(find(bar_row(), "<S>-Srch"), 1) << screen();
+  EXPECT_EQ(find(rows(), " <Enter>-View File/Exec Program"), 0) << screen();
+  EXPECT_EQ(find(rows(), "End  Down PgDn"), cols() - 14) << screen();
+  scrollview_done();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UnzipSizes,
+                         ::testing::Values(ConsoleSize{24, 80}, ConsoleSize{25, 80},
+                                           ConsoleSize{43, 132}),
+                         size_name);
+
 }  // namespace

@@ -133,7 +133,9 @@ static void help_scrn() {
       "Home        - Jump to beginning of file.\n",
       "End         - Jump to end of file.\n",
   });
-  host::con_puts("\n");
+  // The keys of less take the place of the blank line, so the page fits
+  // 24 rows.
+  host::con_puts(tr("j k g G q   - Down, Up, Home, End and Esc, as in less.\n"));
   help_lines({
       "F5          - Select a new language.\n",
       "F6          - Toggle between English and the selected language.\n",
