@@ -99,8 +99,11 @@ uint32_t stamp_of(const std::string& path) {
 
 void print_stored_line(archive_job& job, const std::string& stored) {
   print_member_line(job, list_level(job));
-  std::printf("%s", has_separator(stored) ? " +" : "  ");
-  std::printf("%s\n", base_name(stored).c_str());
+  // A directory's name may end in its separator: the line shows its last part.
+  std::string shown = stored;
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  std::printf("%s", has_separator(shown) ? " +" : "  ");
+  std::printf("%s\n", base_name(shown).c_str());
 }
 
 int write_failed(const char* what) {
@@ -115,13 +118,26 @@ int store_empty_dir(archive_job& job, file_entry& entry) {
   if (!host::get_file_datetime(entry.name, dt)) {
     std::printf("sys%04u: DosQueryPathInfo(%s)\n", unsigned(errno ? errno : ENOENT),
                 entry.name.c_str());
+    job.incomplete = true;
     return 0;
   }
-  h.attr = host::ATTR_DIRECTORY;
-  std::memcpy(h.method, "-lh0-", 5);
+  // "-lhd-", the directory method, so every LZH program recreates the member
+  // as a directory.  A name without a directory part ends in a separator
+  // (one reader takes it for a file otherwise).  A name too long for a
+  // level-0 header gets attribute 0x20: one reader refuses level-1 headers
+  // of other attributes, and "-lhd-" alone says "directory" to every reader.
+  constexpr size_t LEVEL0_NAME_MAX = 64;
+  std::memcpy(h.method, "-lhd-", 5);
   h.stamp = (uint32_t(dt.date) << 16) | dt.time;
   h.name = stored_path(entry.name);
-  if (h.name.empty() || h.name.size() > MEMBER_NAME_MAX) return 0;
+  if (!h.name.empty() && h.name.find('/') == std::string::npos) h.name += '/';
+  h.attr = h.name.size() > LEVEL0_NAME_MAX ? host::ATTR_ARCHIVE : host::ATTR_DIRECTORY;
+  if (h.name.empty() || h.name.size() > MEMBER_NAME_MAX) {
+    std::printf("%s not stored: %s\n", entry.name.c_str(),
+                h.name.empty() ? "no name to store" : error_text(ENAMETOOLONG));
+    job.incomplete = true;
+    return 0;
+  }
   errno = 0;
   if (!write_member_header(job, job.arc_fp, h, 1)) return write_failed("Couldn't write the header");
   print_stored_line(job, h.name);
@@ -156,7 +172,10 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     int failed = 0;
     int saved = store_ea_member(job, entry, failed);
     if (failed) return failed;
-    if (saved == EA_FAILED) return 0;
+    if (saved == EA_FAILED) {
+      job.incomplete = true;
+      return 0;
+    }
     if (saved == EA_NONE) entry.flags &= ~FT_EAS;
     job.ea_owner = entry.name;
   }
@@ -169,7 +188,10 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     if (entry.flags & FT_EAS) {
       host::remove_file(EA_DIR_TMP);
       int saved = save_eas(job, entry.name, EA_DIR_TMP);
-      if (saved == EA_FAILED) return 0;
+      if (saved == EA_FAILED) {
+        job.incomplete = true;
+        return 0;
+      }
       if (saved == EA_NONE) entry.flags &= ~FT_EAS;
     }
     if (entry.flags & FT_EAS) {
@@ -182,9 +204,18 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     }
   }
 
+  // Only regular files are stored: a FIFO would block the run, a device
+  // would be read without end.  A link to a file is stored as the file.
+  struct stat st;
+  std::string host_source = host::to_host_path(source);
+  if (!host_source.empty() && stat(host_source.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+      !S_ISDIR(st.st_mode)) {
+    std::printf("%s not stored: not a regular file\n", source.c_str());
+    job.incomplete = true;
+    return 0;
+  }
   errno = 0;
   FILE* src = host::open_file(source, "rb");
-  struct stat st;
   if (src && (fstat(fileno(src), &st) != 0 || S_ISDIR(st.st_mode))) {
     errno = EISDIR;
     std::fclose(src);
@@ -192,6 +223,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   }
   if (!src) {
     job.open_error = errno;
+    job.incomplete = true;
     std::printf("Could not open '%s'\n", source.c_str());
     return 0;
   }
@@ -204,6 +236,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   if (refuse) {
     std::printf("%s not stored: %s\n", source.c_str(), refuse);
     std::fclose(src);
+    job.incomplete = true;
     return 0;
   }
 
@@ -226,6 +259,9 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   }
 
   h.name = stored;
+  // /c stores the whole path in upper case, its directory part included.
+  if (job.opt.old_method)
+    for (auto& c : h.name) c = char(std::toupper(static_cast<unsigned char>(c)));
   if (!ea_flag && (entry.flags & FT_FILE) && (entry.flags & FT_EAS) && job.batch_fp)
     std::fprintf(job.batch_fp, "EAUTIL \"%s\" /j\n", stored.c_str());
 
@@ -239,7 +275,6 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   EncodeResult r;
   if (job.opt.old_method) {
     std::memcpy(h.method, "-lh1-", 5);
-    for (auto& c : h.name) c = char(std::toupper(static_cast<unsigned char>(c)));
     r = lzh1_encode(src, job.arc_fp, progress);
   } else {
     std::memcpy(h.method, "-lh5-", 5);
@@ -539,7 +574,9 @@ int cmd_add(archive_job& job) {
     host::remove_file("eafile.tmp");
     std::vector<unsigned char>().swap(job.ea_buffer);
   }
-  return result != 0 ? 1 : 0;
+  // Anything left out (unreadable, not a regular file, too many files)
+  // makes the command fail once the rest is stored.
+  return result != 0 || job.incomplete ? 1 : 0;
 }
 
 // The M command: the option parser has set `move`.

@@ -1,6 +1,8 @@
 // The file table of the add and move commands.
 #include "collect.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -26,9 +28,10 @@ void out_of_memory(int line) {
   std::printf("Out of memory %s(%d)!\n", "src\\add", line);
 }
 
-bool table_full() {
+bool table_full(archive_job& job) {
   if (table.size() < MAX_FILES) return false;
   std::printf("\x07\n TOO MANY FILES\n\x07");
+  job.incomplete = true;
   return true;
 }
 
@@ -45,23 +48,28 @@ bool add_entry(const std::string& name, unsigned flags, int oom_line) {
 
 int file_found(search_handle& h, archive_job& job) {
   if (job.opt.modified_only && !(h.attrib & host::ATTR_ARCHIVE)) return 1;
-  if (table_full()) return 0;
+  if (table_full(job)) return 0;
   unsigned flags = FT_FILE | (has_eas(job, h.ea_size) ? FT_EAS : 0);
   return add_entry(to_slash(h.path), flags, 378) ? 1 : 0;
 }
 
 int dir_found(search_handle& h, archive_job& job) {
   if (job.opt.skip_empty_dirs) return 1;
-  if (table_full()) return 0;
+  if (table_full(job)) return 0;
   unsigned long ea_size = host::ea_list_size(h.path);
   unsigned flags = FT_DIR | (has_eas(job, ea_size) ? FT_EAS : 0);
   return add_entry(to_slash(h.path), flags, 410) ? 1 : 0;
 }
 
-// A specification that names an existing file (no wildcards).
+// A specification that names an existing file (no wildcards).  A FIFO,
+// socket or device named so is taken too (the add reports it as not
+// stored); it is never opened here, where a FIFO would block.
 bool names_a_file(const std::string& spec) {
   if (spec.find_first_of("*?") != std::string::npos) return false;
   if (!host::exists(spec) || host::is_directory(spec)) return false;
+  struct stat st;
+  std::string h = host::to_host_path(spec);
+  if (!h.empty() && stat(h.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return true;
   FILE* fp = host::open_file(spec, "rb");
   if (!fp) return false;
   std::fclose(fp);
@@ -129,7 +137,7 @@ bool collect_files(archive_job& job) {
     std::string spec = to_slash(given);
     if (names_a_file(spec)) {
       // Named exactly: taken whatever its archive bit, but held to the limit.
-      if (table_full()) break;
+      if (table_full(job)) break;
       unsigned flags = FT_FILE | (has_eas(job, host::ea_list_size(spec)) ? FT_EAS : 0);
       if (!add_entry(spec, flags, 378)) break;
       continue;
@@ -145,7 +153,7 @@ bool collect_files(archive_job& job) {
     if (pattern.empty()) pattern = "*";
     if (job.opt.subdirs && !job.opt.ignore_eas && !base.empty() &&
         has_eas(job, host::ea_list_size(base))) {
-      if (table_full() || !add_entry(base, FT_DIR | FT_EAS, 410)) break;
+      if (table_full(job) || !add_entry(base, FT_DIR | FT_EAS, 410)) break;
     }
     int walked = job.opt.subdirs ? walk_tree(base, pattern, WALK, file_found, job, dir_found, job)
                              : walk_dir(base, pattern, WALK, file_found, job);

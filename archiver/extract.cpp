@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "codec.h"
 #include "ea.h"
@@ -19,6 +20,7 @@
 #include "list.h"
 #include "member_name.h"
 #include "methods.h"
+#include "unix_meta.h"
 #include "output_path.h"
 #include "prompts.h"
 #include "zq32.h"
@@ -34,7 +36,6 @@ host::DosDateTime stamp_of(uint32_t stamp) {
   dt.time = uint16_t(stamp & 0xFFFF);
   return dt;
 }
-host::DosDateTime stamp_of(const member_header& h) { return stamp_of(h.stamp); }
 
 // Refuses a name that would be written outside the target or through a
 // symbolic link; prints the line.
@@ -187,8 +188,59 @@ int extract_dir_member(archive_job& job, const OutputPath& dir) {
   return 1;
 }
 
+namespace {
+
+// A symbolic-link member ("link|target"): made as a link only when the
+// target is relative and stays inside the target directory.
+int extract_link_member(archive_job& job, int print) {
+  member_header& h = *job.cur_hdr;
+  std::string link, target;
+  if (!split_link_name(h.name, link, target)) link = h.name;
+  std::string part = job.opt.subdirs ? archive_path(link) : archive_file_name(link);
+  OutputPath p = output_path(job, part);
+  auto refuse = [&](const std::string& why) {
+    std::printf("%s not restored: %s\n", p.shown.c_str(), why.c_str());
+    job.damaged = true;
+    return 1;
+  };
+  if (print) {
+    print_member_line(job, 0);
+    std::printf(" %s -> %s", p.shown.c_str(), target.c_str());
+  }
+  if (job.opt.test_only) {
+    if (print) std::printf("\n");
+    return 1;
+  }
+  if (print) std::printf("\n");
+  std::string in_way;
+  if (part.empty()) return refuse("the member has no name");
+  if (has_parent_component(p.rel)) return refuse("name leads outside the target directory");
+  if (p.shown.size() > OUTPUT_NAME_MAX) return refuse(error_text(ENAMETOOLONG));
+  if (!(in_way = link_in_the_way(p.parent())).empty()) return refuse(in_way + " is a symbolic link");
+  if (!link_stays_inside(p.rel, target))
+    return refuse("the link to " + target + " leads outside the target directory");
+  if (output_is_directory(p)) return refuse("a directory of that name exists");
+  if (output_exists(p)) {
+    if (job.opt.prompt) {
+      std::printf("File '%s' already exists.", p.shown.c_str());
+      if (!ask_yes_no(" Overwrite", 0)) {
+        std::printf("%s not restored.\n", p.shown.c_str());
+        return 1;
+      }
+    }
+    unlink(p.host().c_str());
+  }
+  if (job.opt.subdirs && p.rel.find('/') != std::string::npos) make_output_dirs(p.parent());
+  if (symlink(target.c_str(), p.host().c_str()) != 0) return refuse(error_text(errno));
+  set_member_time(p, h);
+  return 1;
+}
+
+}  // namespace
+
 int extract_member(archive_job& job, int print) {
   member_header& h = *job.cur_hdr;
+  if (is_link_member(h) && h.ea_owner.empty()) return extract_link_member(job, print);
   bool dir_member = is_dir_member(h);
   // Member names are paths inside the archive: no drive, no root.
   std::string part = job.opt.subdirs ? archive_path(h.name) : archive_file_name(h.name);
@@ -233,7 +285,9 @@ int extract_member(archive_job& job, int print) {
     return 0;
   }
   if (!job.opt.test_only) {
-    int rc = host::set_file_datetime(out_path.host(), stamp_of(h));
+    int rc = set_member_mode(out_path, h);
+    if (rc) std::printf("Couldn't set file mode. rc=%04x", unsigned(rc));
+    rc = set_member_time(out_path, h);
     if (rc) std::printf("Couldn't stamp date/time!.rc=%04x", unsigned(rc));
     if (job.opt.keep_attr) {
       rc = host::set_attributes(out_path.host(), h.attr);

@@ -2,6 +2,8 @@
 // test whether a stored member is meant by a file specification.
 #include "filewalk.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstdio>
 
@@ -58,6 +60,12 @@ void close_search(search_handle& h) {
     return;
   }
   h.check = 0;
+}
+
+bool is_symlink(const std::string& path) {
+  std::string h = host::to_host_path(path);
+  struct stat st;
+  return !h.empty() && lstat(h.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 }  // namespace
@@ -136,7 +144,10 @@ int walk_tree(const std::string& dir, const std::string& pattern, unsigned attri
   std::vector<std::string> subdirs;
   if (find_first(h, join(dir, "*"), attrib | host::ATTR_DIRECTORY)) {
     do {
-      if ((h.attrib & host::ATTR_DIRECTORY) && !h.name.empty() && h.name[0] != '.')
+      // Hidden (dot) directories are walked; "." and ".." and links to
+      // directories are not, so the walk stays inside the tree and ends.
+      if ((h.attrib & host::ATTR_DIRECTORY) && h.name != "." && h.name != ".." &&
+          !is_symlink(join(dir, h.name)))
         subdirs.push_back(h.name);
     } while (find_next(h));
   }

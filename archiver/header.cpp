@@ -111,6 +111,9 @@ bool method_is(const member_header& hdr, const char* method) {
 }
 
 bool is_dir_member(const member_header& hdr) {
+  if (hdr.has_unix_mode && (hdr.unix_mode & 0170000) == 0040000) return true;
+  // Unix programs store symbolic links as "-lhd-" members too.
+  if (hdr.has_unix_mode && (hdr.unix_mode & 0170000) == 0120000) return false;
   return (hdr.attr & 0x10) != 0 || method_is(hdr, "-lhd-");
 }
 
@@ -425,6 +428,9 @@ member_header* read_member_header(archive_job& job, FILE* fp) {
   std::fputs(r.notes.c_str(), stdout);
   switch (r.status) {
     case HeaderStatus::member:
+      // The commands show, match and create names as a person reads them.
+      current.name = readable_name(current.name, current.name_is_utf8);
+      current.ea_owner = readable_name(current.ea_owner, false);
       return &current;
     case HeaderStatus::end:
       return nullptr;

@@ -9,6 +9,7 @@
 #include "header.h"
 #include "host.h"
 #include "prompts.h"
+#include "unix_meta.h"
 #include "zq32.h"
 
 namespace {
@@ -112,11 +113,14 @@ int list_archive(search_handle& entry, archive_job& job) {
         }
       }
       print_member_line(job, job.opt.verbose);
+      // A symbolic link ("link|target") is shown as "link -> target".
+      std::string link, target;
+      bool is_link = is_link_member(*h) && split_link_name(h->name, link, target);
       if (job.opt.verbose) {
-        std::string trimmed = h->name;  // "dir/" of other programs names "dir"
+        std::string trimmed = is_link ? link : h->name;  // "dir/" of other programs names "dir"
         while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
         std::string file = base_name(trimmed);
-        std::printf(" %s", has_path(h->name) ? "+" : " ");
+        std::printf(" %s", has_path(is_link ? link : h->name) ? "+" : " ");
         if (file.size() < 16) {
           std::printf("%s\n", file.c_str());
         } else {
@@ -127,7 +131,8 @@ int list_archive(search_handle& entry, archive_job& job) {
             std::printf("\x10\n");
         }
       } else {
-        std::printf(" %c%s\n", is_dir_member(*h) ? '*' : ' ', h->name.c_str());
+        std::string shown = is_link ? link + " -> " + target : h->name;
+        std::printf(" %c%s\n", is_dir_member(*h) ? '*' : ' ', shown.c_str());
       }
     }
     if (stop) break;

@@ -32,6 +32,7 @@ namespace {
 
 constexpr unsigned kMaxWindow = 65536;  // largest dictionary (-lh7-)
 constexpr unsigned kLitLenSyms = 510;   // 0-255 literals, 256-509 lengths 3-256
+constexpr unsigned kMaxMatch = 256;     // longest match
 constexpr unsigned kLenSyms = 19;       // code-length code (and room for the
                                         // at most 17 distance classes)
 constexpr unsigned kMaxCodeLen = 16;
@@ -240,6 +241,21 @@ inline void copy_match(unsigned char* dst, unsigned dist, unsigned len) {
   }
 }
 
+// The same for the fast loop, which leaves 16 bytes of room behind every
+// match: whole 16-byte steps for far matches, a fill for runs of one byte.
+inline void copy_match_fast(unsigned char* dst, unsigned dist, unsigned len) {
+  const unsigned char* src = dst - dist;
+  if (dist >= 16) {
+    for (unsigned i = 0; i < len; i += 16) std::memcpy(dst + i, src + i, 16);
+  } else if (dist >= 8) {
+    for (unsigned i = 0; i < len; i += 8) std::memcpy(dst + i, src + i, 8);
+  } else if (dist == 1) {
+    std::memset(dst, src[0], len);
+  } else {
+    for (unsigned i = 0; i < len; i++) dst[i] = src[i];
+  }
+}
+
 // Decodes up to n bytes at `out`, which is preceded by the window: `history`
 // bytes of earlier output (the rest of the 65536 bytes before `out` are
 // zeros).  Stops after n bytes; an unfinished match goes on in the next call.
@@ -261,6 +277,10 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
       f = in_.fast();
     }
   };
+  // The fast loop runs while a whole match and a word of slack fit in the
+  // chunk, and the bit buffer can be refilled with whole words.
+  constexpr size_t kFastRoom = kMaxMatch + 16;
+  const size_t fast_end = n > kFastRoom ? n - kFastRoom : 0;
   while (r < n) {
     if (block_left_ == 0 || !in_block_) {
       in_.resume(f);
@@ -272,6 +292,41 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
         return false;
       }
     }
+    while (r < fast_end && block_left_ > 0 && f.refill()) {
+      // 56 bits are in the buffer: enough for three literals of at most 16
+      // bits, or one length, its distance class and at most 15 extra bits.
+      uint32_t e = litlen_.lookup(f.buf);
+      f.consume((e >> 16) & 0xFF);
+      block_left_--;
+      unsigned c = e & 0xFFFF;
+      if (c < 256) {
+        out[r++] = uint8_t(c);
+        for (int more = 0; more < 2 && block_left_ > 0; more++) {
+          e = litlen_.lookup(f.buf);
+          if ((e & 0xFFFF) >= 256) break;  // a length: decoded after a refill
+          f.consume((e >> 16) & 0xFF);
+          block_left_--;
+          out[r++] = uint8_t(e);
+        }
+        continue;
+      }
+      unsigned len = c - 253;
+      e = small_.lookup(f.buf);
+      f.consume((e >> 16) & 0xFF);
+      unsigned cls = e & 0xFFFF;
+      unsigned dist = cls;
+      if (cls > 1) {
+        dist = (1u << (cls - 1)) + f.peek(cls - 1);
+        f.consume(cls - 1);
+      }
+      dist += 1;
+      if (dist > history + r) before_start_ = true;
+      copy_match_fast(out + r, dist, len);
+      r += len;
+    }
+    if (r >= n) break;
+    if (block_left_ == 0) continue;
+    // One symbol at a time near the end of the chunk or of the input.
     block_left_--;
     refill();
     uint32_t e = litlen_.lookup(f.buf);

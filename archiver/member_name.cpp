@@ -1,7 +1,14 @@
 // Member names as extraction uses them.
 #include "member_name.h"
 
+#include "fatal.h"
+#include "host.h"
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iconv.h>
 #include <cstdint>
 
 namespace {
@@ -101,5 +108,88 @@ std::string utf16le_to_utf8(const unsigned char* p, size_t n, bool dir_separator
   }
   if (dir_separators)
     while (!out.empty() && out.back() == '/') out.pop_back();
+  return out;
+}
+
+bool valid_utf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80) {
+      i++;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    for (size_t k = 1; k <= n; k++) {
+      if (i + k >= s.size()) return false;
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    // No overlong forms, no surrogates, nothing past U+10FFFF.
+    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp < 0xE000))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+namespace {
+
+// The converter from the archive's code page, opened on first use.
+iconv_t code_page_converter() {
+  static iconv_t cd = iconv_t(-1);
+  static bool opened = false;
+  if (opened) return cd;
+  const char* env = std::getenv("ZQ32_CODEPAGE");
+  std::string page = env && *env ? env : "CP437";
+  cd = iconv_open("UTF-8", page.c_str());
+  if (cd == iconv_t(-1) && std::isdigit(static_cast<unsigned char>(page[0])))
+    cd = iconv_open("UTF-8", ("CP" + page).c_str());
+  if (cd == iconv_t(-1)) {
+    std::printf("ZQ32_CODEPAGE=%s names a code page this system cannot convert names from"
+                " (try cp437, cp850, cp932, latin1)\n", page.c_str());
+    fatal_exit(1);
+  }
+  opened = true;
+  return cd;
+}
+
+}  // namespace
+
+std::string readable_name(const std::string& stored, bool is_utf8) {
+  if (is_utf8 || !host::locale_is_utf8() || valid_utf8(stored)) return stored;
+  iconv_t cd = code_page_converter();
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  std::string out;
+  char buf[256];
+  char* in = const_cast<char*>(stored.data());
+  size_t in_left = stored.size();
+  while (in_left > 0) {
+    char* o = buf;
+    size_t o_left = sizeof buf;
+    size_t rc = iconv(cd, &in, &in_left, &o, &o_left);
+    out.append(buf, size_t(o - buf));
+    if (rc == size_t(-1) && errno != E2BIG) {
+      // A byte the code page does not define: a replacement character.
+      out += "\xEF\xBF\xBD";
+      in++;
+      in_left--;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
   return out;
 }

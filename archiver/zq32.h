@@ -49,6 +49,7 @@ struct archive_job {
   uint32_t total_orig = 0;
   uint32_t total_packed = 0;
   int open_error = 0;               // last file that could not be opened for adding
+  bool incomplete = false;          // the add left out a file it was given
   bool ea_member = false;           // writing an extended-attribute member
   std::vector<unsigned char> ea_buffer;  // extended-attribute work buffer
   std::string ea_owner;             // file whose extended attributes are stored

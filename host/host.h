@@ -206,8 +206,9 @@ std::string shell_quote(const std::string& arg);
 
 // Resolves a configured program ("\OS2\UNZIP.EXE", "zq32.exe x") to a host
 // command line: the first word through the drive map when that names an
-// executable file, otherwise its base name without extension looked up on
-// PATH in lower case; the remaining words are passed on as they stand, each
+// executable file, otherwise its base name without extension (lower case,
+// then as given) looked up beside the running program's own executable,
+// then on PATH; the remaining words are passed on as they stand, each
 // quoted for the shell as one argument.
 // Returns "" when no program can be found.
 std::string resolve_program(const std::string& program_with_args);

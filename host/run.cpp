@@ -60,6 +60,24 @@ static std::string search_path(const std::string& name) {
   return "";
 }
 
+// The directory of the running program's own executable, "" when unknown.
+static std::string own_directory() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string self(buf, static_cast<size_t>(n));
+  size_t cut = self.rfind('/');
+  return cut == std::string::npos ? "" : self.substr(0, cut == 0 ? 1 : cut);
+}
+
+// An executable of that name beside the running program, then on PATH.
+static std::string search_beside_then_path(const std::string& name) {
+  if (name.empty()) return "";
+  std::string own = own_directory();
+  if (!own.empty() && executable_file(own + "/" + name)) return own + "/" + name;
+  return search_path(name);
+}
+
 std::string resolve_program(const std::string& program_with_args) {
   const std::string& s = program_with_args;
   size_t b = 0;
@@ -89,8 +107,9 @@ std::string resolve_program(const std::string& program_with_args) {
     if (dot != std::string::npos && dot > 0) base.erase(dot);
     std::string lower = base;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    resolved = search_path(lower);
-    if (resolved.empty() && lower != base) resolved = search_path(base);
+    // A build or install directory holds discview and zq32 side by side.
+    resolved = search_beside_then_path(lower);
+    if (resolved.empty() && lower != base) resolved = search_beside_then_path(base);
   }
   if (resolved.empty()) return "";
   // The words after the program are its arguments: each goes to the shell

@@ -37,9 +37,9 @@ class RunTest : public HostTest {
     const char* p = getenv("PATH");
     old_path_ = p ? p : "";
     bin_.write("unzip", "#!/bin/sh\n");
-    bin_.write("zq32", "#!/bin/sh\n");
+    bin_.write("lzpack", "#!/bin/sh\n");
     chmod((bin_ / "unzip").c_str(), 0755);
-    chmod((bin_ / "zq32").c_str(), 0755);
+    chmod((bin_ / "lzpack").c_str(), 0755);
     setenv("PATH", bin_.path().c_str(), 1);
     disc_.mkdir("OS2");
     disc_.mkdir("Tools");
@@ -67,15 +67,33 @@ TEST_F(RunTest, ResolveProgram) {
       {"\\tools\\run.sh", disc + "/Tools/run.sh"},
       {"\\OS2\\UNZIP.EXE", bin + "/unzip"},                   // not executable: PATH
       {"D:\\OS2\\UNZIP.EXE -l %s", bin + "/unzip -l %s"},
-      {"zq32.exe x", bin + "/zq32 x"},
-      {"ZQ32.EXE  x  -y", bin + "/zq32 x -y"},                // arguments as they stand
-      {"zq32.exe x;touch$IFS'p' $(id)", bin + "/zq32 'x;touch$IFS'\\''p'\\''' '$(id)'"},
-      {"  zq32", bin + "/zq32"},
-      {"\"ZQ32.EXE\" x", bin + "/zq32 x"},
+      {"lzpack.exe x", bin + "/lzpack x"},
+      {"LZPACK.EXE  x  -y", bin + "/lzpack x -y"},                // arguments as they stand
+      {"lzpack.exe x;touch$IFS'p' $(id)", bin + "/lzpack 'x;touch$IFS'\\''p'\\''' '$(id)'"},
+      {"  lzpack", bin + "/lzpack"},
+      {"\"LZPACK.EXE\" x", bin + "/lzpack x"},
       {"nothere.exe x", ""},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve_program(c.configured), c.command) << c.configured;
+}
+
+TEST_F(RunTest, ProgramBesideTheOwnExecutableComesBeforePath) {
+  // This test program's own directory holds host_tests: it is found there
+  // by its DOS name, even though PATH has one of that name too.
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  std::string own(self, static_cast<size_t>(n));
+  std::string name = own.substr(own.rfind('/') + 1);
+  bin_.write(name, "#!/bin/sh\n");
+  chmod((bin_ / name).c_str(), 0755);
+  std::string upper = name;
+  for (char& c : upper) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(resolve_program(upper + ".EXE -v"), shell_quote(own) + " -v");
+  EXPECT_EQ(resolve_program("\\OS2\\" + name + ".exe"), shell_quote(own));
+  // Names not beside it still come from PATH.
+  EXPECT_EQ(resolve_program("lzpack.exe"), bin_.path() + "/lzpack");
 }
 
 TEST_F(RunTest, RunCommand) {

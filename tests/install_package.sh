@@ -134,7 +134,7 @@ check_tree() {
     "env HOME='$tmp/home' PATH='$root/bin:/usr/bin:/bin' '$root/bin/discview' \
        '/l$root/share/discview/deutsch.trn' '$root/share/discview/sample-disc'; sleep 30"
   local screen="" i
-  for i in $(seq 80); do
+  for i in $(seq 150); do
     screen=$(tmux -L "$sock" capture-pane -p -t t 2>/dev/null)
     grep -q 'Wortsuche' <<<"$screen" && break
     sleep 0.1

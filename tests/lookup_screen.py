@@ -6,6 +6,7 @@ search, the find-more question and F8; the temporary index is removed on
 every way out.  F5 picks German, F6 toggles in nested screens and in the
 viewer; /l chooses a language at start."""
 
+import glob
 import os
 import shutil
 import sys
@@ -28,7 +29,9 @@ disc = os.path.join(work, "disc")
 temp = os.path.join(work, "tmp")
 home = os.path.join(work, "home")
 status = os.path.join(work, "status")
-index = os.path.join(temp, "lkupindx._qx")
+# Each run names its report file itself: lk, six hex digits, ._qx.
+def index_files():
+    return glob.glob(os.path.join(temp, "lk[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]._qx"))
 shutil.copytree(os.path.join(SOURCE_DIR, "sample-disc"), disc)
 os.mkdir(temp)
 os.mkdir(home)
@@ -66,7 +69,7 @@ def ended(what):
 
 
 def index_gone(what):
-    if os.path.exists(index):
+    if index_files():
         fail("%s: temporary index left behind" % what)
 
 
@@ -92,8 +95,29 @@ try:
     print("lookup of change over the sample disc: %.2f s from Enter to the list "
           "(the screen is read every 0.1 s)" % (time.time() - begun))
     wait_for("File: d:\\00global.ger", "first banners")
-    if not os.path.exists(index):
+    if len(index_files()) != 1:
         fail("temporary index not in TEMP")
+
+    # A second run sharing HOME and TEMP looks up a word while this list is
+    # open: each run has a report of its own, and leaving the second one
+    # removes only its own.
+    other = Terminal("dv-lookup-other")
+    other.start("cd %s && HOME=%s TEMP=%s TERM=xterm-256color LANG=C.UTF-8 %s; sleep 60"
+                % (disc, home, temp, DISCVIEW))
+    other.wait_for("Sample Disc Directories", "second run")
+    other.keys("F7")
+    other.wait_for("Enter a word:", "second run's prompt")
+    other.text("change")
+    other.keys("Enter")
+    other.wait_for("Word Lookup: change", "second run's list")
+    if len(index_files()) != 2:
+        fail("two runs at once: %d report files in TEMP" % len(index_files()))
+    other.keys("M-x")
+    time.sleep(0.5)
+    if len(index_files()) != 1:
+        fail("the second run's end left %d report files" % len(index_files()))
+    other.close()
+    term.failures += other.failures
     # The three global indexes come first (banner, group, empty line each);
     # then readme.txt's "Line #" group: Enter opens the file at its line.
     keys(*["Down"] * 10)

@@ -114,7 +114,7 @@ for what, make, words in (("unreadable file", unreadable, "Could not open 'a.txt
                           ("file over 4 GiB", too_large, "a.txt not stored")):
     if make():
         rc, out, _ = zq(["a", "u.lzh", "a.txt", "/v"], upd)
-        c.check(rc == 0 and words in out, what + ": reported")
+        c.check(rc == 1 and words in out, what + ": reported, and the add fails")
         c.equal(members(read(os.path.join(upd, "u.lzh")))[0]["raw"], before[0]["raw"],
                 what + ": old member kept")
     os.chmod(a_txt, 0o644)
@@ -215,7 +215,7 @@ c.check("Storing empty dir work/tmp\n" in out, "/e: empty directory reported")
 c.check("Storing empty dir work/full" not in out, "/e: a directory with files is not empty")
 em = {m["name"]: m for m in members(read(os.path.join(edir, "e.lzh")))}
 c.check("work/tmp" in em and em["work/tmp"]["attr"] == 0x10 and em["work/tmp"]["orig"] == 0
-        and em["work/tmp"]["method"] == "-lh0-", "/e: empty directory member")
+        and em["work/tmp"]["method"] == "-lhd-", "/e: empty directory member")
 c.equal(sorted(em), ["work/full/f.txt", "work/tmp"], "/e: only the empty directory is a member")
 rc, out, _ = zq(["a", "e2.lzh", "work", "/s"], edir)
 c.equal(sorted(m["name"] for m in members(read(os.path.join(edir, "e2.lzh")))),

@@ -2,19 +2,21 @@
 """zq32 as a tool of the Linux command line: --help, --version and "--";
 absolute paths made of option letters; listings and help into pipes;
 progress lines only on a terminal; closed pipes and file-size limits
-reported instead of ending the program by a signal."""
+reported instead of ending the program by a signal; whole trees with
+hidden and empty directories; links, FIFOs and sockets; exit codes."""
 import os
 import re
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
-from lzhtool import ZQ32, members, read, text_bytes, write, zq  # noqa: E402
+from lzhtool import ZQ32, members, read, run, text_bytes, write, zq  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), ".."))
 
@@ -190,6 +192,156 @@ class SignalsOfFailedWrites(Case):
         out = p.stdout.decode("latin-1")
         self.assertEqual(p.returncode, 1, out)
         self.assertIn("a_big.bin not restored: File too large\n", out)
+
+
+def tree(root):
+    """{relative path: contents or "<dir>"} of everything under root."""
+    out = {}
+    for d, dirs, files in os.walk(root):
+        for n in dirs:
+            p = os.path.join(d, n)
+            if not os.listdir(p):
+                out[os.path.relpath(p, root)] = "<dir>"
+        for n in files:
+            p = os.path.join(d, n)
+            out[os.path.relpath(p, root)] = read(p)
+    return out
+
+
+class WholeTrees(Case):
+    def test_hidden_and_empty_directories_round_trip(self):
+        proj = self.path("proj")
+        contents = {
+            ".git/HEAD": b"ref: refs/heads/main\n",
+            ".git/objects/ab/cdef": os.urandom(3000),
+            ".hidden": b"dot file\n",
+            ".config/tool/settings": text_bytes(5000, 3),
+            "src/main.c": text_bytes(20000, 4),
+        }
+        for name, data in contents.items():
+            write(os.path.join(proj, name), data)
+        for d in ("empty", ".config/emptydot", ".git/refs/tags"):
+            os.makedirs(os.path.join(proj, d))
+        want = {"proj/" + n: d for n, d in contents.items()}
+        for d in ("empty", ".config/emptydot", ".git/refs/tags"):
+            want["proj/" + d] = "<dir>"
+        rc, out, _ = zq(["a", "t.lzh", "proj", "/s", "/e"], self.dir)
+        self.assertEqual(rc, 0, out)
+        ms = {m["name"].rstrip("/"): m for m in members(read(self.path("t.lzh")))}
+        self.assertEqual(sorted(ms), sorted(want))
+        for name, m in ms.items():
+            if want[name] == "<dir>":
+                self.assertEqual((m["method"], m["orig"], m["packed"]), ("-lhd-", 0, 0), name)
+            else:
+                self.assertEqual(m["attr"], 0x20, name + ": a plain file without /a")
+        # zq32, lhasa and bsdtar all give the tree back, empty directories
+        # as directories.
+        readers = [("zq32", [ZQ32, "x", "/s", "/e", "/o", "../t.lzh"]),
+                   ("lhasa", ["lhasa", "xq", "../t.lzh"]),
+                   ("bsdtar", ["bsdtar", "-xf", "../t.lzh"])]
+        for reader, args in readers:
+            out_dir = self.path("out_" + reader)
+            os.makedirs(out_dir)
+            rc, out, err = run(args, out_dir)
+            self.assertEqual(rc, 0, reader + out + err)
+            self.assertEqual(tree(out_dir), want, reader)
+
+
+class LinksFifosAndExitCodes(Case):
+    def test_links_to_directories_are_not_followed(self):
+        write(self.path("tree", "sub", "a.txt"), b"inside\n")
+        write(self.path("outside", "secret"), b"only copy\n")
+        write(self.path("outside", "file"), b"linked file\n")
+        os.symlink("..", self.path("tree", "sub", "loop"))
+        os.symlink("../outside", self.path("tree", "out"))
+        os.symlink("../outside/file", self.path("tree", "filelink"))
+        rc, out, _ = zq(["m", "t.lzh", "tree", "/s"], self.dir)
+        self.assertEqual(rc, 0, out)
+        ms = {m["name"]: m for m in members(read(self.path("t.lzh")))}
+        self.assertEqual(sorted(ms), ["tree/filelink", "tree/sub/a.txt"])
+        self.assertEqual(ms["tree/filelink"]["orig"], len(b"linked file\n"))
+        # M erased what it stored inside the tree: the link, not its target.
+        self.assertEqual(read(self.path("outside", "secret")), b"only copy\n")
+        self.assertEqual(read(self.path("outside", "file")), b"linked file\n")
+        self.assertFalse(os.path.lexists(self.path("tree", "filelink")))
+        self.assertFalse(os.path.exists(self.path("tree", "sub", "a.txt")))
+        self.assertTrue(os.path.islink(self.path("tree", "out")))
+
+    def test_what_is_not_stored_fails_the_add(self):
+        def fifo(p):
+            os.mkfifo(p)
+
+        def sock(p):
+            s = socket.socket(socket.AF_UNIX)
+            s.bind(p)
+            self.addCleanup(s.close)
+
+        def dangling(p):
+            os.symlink("nowhere", p)
+
+        cases = [
+            # what, maker, words on the line of the file not stored
+            ("fifo", fifo, "not stored: not a regular file"),
+            ("socket", sock, "not stored: not a regular file"),
+            ("dangling link", dangling, "Could not open"),
+        ]
+        for what, make, words in cases:
+            for cmd in ("a", "m"):
+                with self.subTest(what=what, cmd=cmd):
+                    d = self.path(what.replace(" ", "_") + cmd)
+                    write(os.path.join(d, "good.txt"), b"good\n")
+                    make(os.path.join(d, "odd"))
+                    for args in ([cmd, "t.lzh", "*"], [cmd, "n.lzh", "odd", "good.txt"]):
+                        if not os.path.exists(os.path.join(d, "good.txt")):
+                            write(os.path.join(d, "good.txt"), b"good\n")
+                        p = subprocess.run([ZQ32] + args, cwd=d, capture_output=True,
+                                           stdin=subprocess.DEVNULL, timeout=60)
+                        out = p.stdout.decode("latin-1")
+                        self.assertEqual(p.returncode, 1, out)
+                        self.assertRegex(out, r"(?m)^(?=.*odd).*" + re.escape(words))
+                        self.assertEqual([m["name"] for m in members(read(os.path.join(d, args[1])))],
+                                         ["good.txt"])
+                        self.assertTrue(os.path.lexists(os.path.join(d, "odd")))
+                        self.assertEqual(os.path.exists(os.path.join(d, "good.txt")), cmd == "a")
+
+    def test_c_upper_cases_the_whole_path(self):
+        deep = "Src/" + "Long_Directory_Name/" * 4 + "Lib"
+        write(self.path(deep, "Unit.c"), b"int x;\n" * 40)
+        write(self.path("src2", "a.c"), b"int a;\n")
+        rc, out, _ = zq(["a", "/c", "t.lzh", "Src", "src2/a.c", "/s"], self.dir)
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(sorted(m["name"] for m in members(read(self.path("t.lzh")))),
+                         sorted([(deep + "/Unit.c").upper(), "SRC2/A.C"]))
+
+
+class ArchivesAndTheirTemporaryFiles(Case):
+    def test_archive_of_only_the_end_marker_takes_new_members(self):
+        write(self.path("a.txt"), b"a\n")
+        write(self.path("b.txt"), b"b\n")
+        for cmd in ("a", "m"):
+            zq(["a", "e.lzh", "a.txt"], self.dir, check=0)
+            zq(["d", "e.lzh", "a.txt"], self.dir, check=0)
+            self.assertEqual(read(self.path("e.lzh")), b"\0")
+            self.assertEqual(zq(["l", "e.lzh"], self.dir)[1].splitlines()[-1], "e.lzh not found.")
+            rc, out, _ = zq([cmd, "e.lzh", "b.txt"], self.dir)
+            self.assertEqual(rc, 0, out)
+            self.assertEqual([m["name"] for m in members(read(self.path("e.lzh")))], ["b.txt"])
+            self.assertEqual(os.path.exists(self.path("b.txt")), cmd == "a")
+            os.remove(self.path("e.lzh"))
+            write(self.path("b.txt"), b"b\n")
+
+    def test_temporary_file_beside_the_archive(self):
+        write(self.path("arcs", "x.txt"), b"x\n")
+        zq(["a", "arcs/t.lzh", "arcs/x.txt"], self.dir, check=0)
+        write(self.path("y.txt"), b"y\n")
+        for args, prefix in ((["a", "arcs/t.lzh", "y.txt"], "arcs/zq"),
+                             (["d", "arcs/t.lzh", "x.txt"], "arcs/$zq")):
+            rc, out, _ = zq(args, self.dir)
+            self.assertEqual(rc, 0, out)
+            self.assertIn("Creating temp file " + prefix, out)
+        self.assertEqual([m["name"] for m in members(read(self.path("arcs", "t.lzh")))],
+                         ["y.txt"])
+        self.assertEqual(sorted(os.listdir(self.path("arcs"))), ["t.lzh", "x.txt"])
 
 
 if __name__ == "__main__":

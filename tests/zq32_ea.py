@@ -156,7 +156,8 @@ for d in ("sub", "sub/emptyea"):
     c.check(m is not None and m["attr"] == 0x10, "a /s /e: directory member " + d)
     if m:
         c.equal(data_of(m), stored_list(os.path.join(src, d)), d + ": its list is the member's data")
-c.check("emptyplain" in names and by_name["emptyplain"]["orig"] == 0, "a /s /e: an empty plain directory")
+c.check("emptyplain/" in names and by_name["emptyplain/"]["orig"] == 0
+        and by_name["emptyplain/"]["method"] == "-lhd-", "a /s /e: an empty plain directory")
 c.equal(names[-1], "Apply-Ea.Cmd", "a: the batch file is the last member")
 batch = unpacked(arc, "Apply-Ea.Cmd")
 c.check(batch.startswith(b"echo off\ncls\necho This batch file was created by ZQ/2 v2.20.\necho \xff\n"),

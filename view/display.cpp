@@ -658,6 +658,13 @@ void scrollview_loadscrn() {
   delete info;
 }
 
+void scrollview_reset_stack() {
+  while (view.stck_lvl_count > 0) {
+    delete static_cast<SCRN_INFO*>(stack_pop(&view.indx_stck));
+    --view.stck_lvl_count;
+  }
+}
+
 void scrollview_hackscrn(char** fname, long** offset, std::vector<uint16_t>** buf2) {
   auto* info = static_cast<SCRN_INFO*>(stack_peek(&view.indx_stck));
   *fname = info->fname;

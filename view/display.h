@@ -100,6 +100,8 @@ class BottomRows {
 // The stack of nested screens.
 void scrollview_savescrn();
 void scrollview_loadscrn();
+// Forgets every saved screen (a test starts from the first screen).
+void scrollview_reset_stack();
 // Pointers into the newest saved state, which the caller may change.
 void scrollview_hackscrn(char** fname, long** offset, std::vector<uint16_t>** buf2);
 

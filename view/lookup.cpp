@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <random>
 #include <vector>
 
 #include "bytescan.h"
@@ -480,7 +481,6 @@ void set_poll_func(int (*poll_func)(int, long)) { display_poll_func = poll_func;
 void new_lkword() { new_word = 1; }
 int more_occur() { return index_full; }
 
-
 int lk_files_hook(FILE* fout, const char* arg_word, lk_file_source& source) {
   out_fptr = fout;
   broken = 0;
@@ -495,6 +495,17 @@ int lk_files_hook(FILE* fout, const char* arg_word, lk_file_source& source) {
   while (!index_full && source.next(path)) result += search_file(path);
   new_word = 0;
   return result;
+}
+
+const char* lookup_report_name() {
+  static const std::string name = [] {
+    std::random_device rd;
+    unsigned bits = (rd() ^ static_cast<unsigned>(getpid()) * 2654435761u) & 0xFFFFFFu;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "lk%06x._qx", bits);
+    return std::string(buf);
+  }();
+  return name.c_str();
 }
 
 int lk_extern_hook(FILE* fout, const char* arg_word, const char* datafile) {

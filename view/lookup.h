@@ -25,6 +25,11 @@ void new_lkword();
 // Non-zero when the last run stopped before every listed file was searched.
 int more_occur();
 
+// File name of this run's report ("lk1a2b3c._qx"): the same for the whole
+// run, different for every run, so two runs sharing a directory for their
+// reports never remove or read each other's.
+const char* lookup_report_name();
+
 // One search run: for a new word (after new_lkword) from the first listed
 // file, else resuming the current word (arg_word is then ignored).  Returns
 // the number of matching lines written.

@@ -17,6 +17,8 @@
 #include "display.h"
 #include "kb.h"
 #include "language.h"
+#include "stflindx.h"
+#include "stvwfile.h"
 #include "video.h"
 
 // A size of the console: rows and columns.
@@ -43,6 +45,8 @@ class ScreenTest : public ::testing::Test {
     display_reset();
     video_reset();
     language_reset();
+    browser_reset();
+    stvwfile_reset();
     host::con_text_attr(0x07);
     video_init();
   }

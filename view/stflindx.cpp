@@ -33,9 +33,6 @@ const char* default_index = "00_index.txt";
 namespace {
 
 
-// Path of the global index as last chosen by Alt-G; a screen whose open file
-// has exactly this path reads its entries with the global index's rules.
-char g_indx_fname[80];
 // "\npath: " as the backward scan meets it.
 const char srch_target[8] = " :htap\n";
 const char cmmd_str1[65] = " <Enter>-Select  <F7>-Word Lookup  <C>-Copy  <Alt-G>-Swtch Index";
@@ -45,15 +42,25 @@ const char wait_str[34] = "********** Please Wait **********";
 // The global index: its names, and where its bar stood when it was left.
 const char* global_index_new = "00global.txt";
 const char* global_index_old = "00_index.txt";
-long offset = 0;
-int hl_line = 2;
 
 // Longest header directory read from a global index (a backslash may be put
 // in front of it and one behind it, in an 80-character buffer).
 constexpr size_t HDR_WORD_MAX = 77;
-// A header directory too long for its buffer: the entries below it name
-// nothing.
-bool hdr_too_long = false;
+
+// The browser's state.
+struct BrowserState {
+  // Path of the global index as last chosen by Alt-G; a screen whose open
+  // file has exactly this path reads its entries with the global index's
+  // rules.
+  char g_indx_fname[80] = "";
+  // Where the global index's bar stood when it was left.
+  long offset = 0;
+  int hl_line = 2;
+  // A header directory too long for its buffer: the entries below it name
+  // nothing.
+  bool hdr_too_long = false;
+};
+BrowserState browser;
 
 constexpr unsigned short ATTR_TITLE = 0x1A00;
 constexpr unsigned short ATTR_BAR_TEXT = 0x1F00;
@@ -153,12 +160,15 @@ void run_configured(char* filename, char* file_ext) {
 
   std::string resolved = host::resolve_program(program);
   std::string arg = quoted_host_path(filename);
-  if (!resolved.empty() && !arg.empty()) {
+  std::string failure;
+  if (resolved.empty()) {
+    failure = std::string(tr("Cannot find the program")) + " " + first_word + ".";
+  } else if (!arg.empty()) {
     host::console().suspend();
     host::run_command(resolved + " " + arg);
     host::console().resume();
   }
-  get_char();
+  wait_key_after_program(failure);
 
   if (changed) host::set_current_dir(prev_dir);
   if (prev_drive != 0) {
@@ -289,8 +299,9 @@ void view_global_index() {
   bool found = false;
   // A name cut to fit the buffer would be another file's.
   auto try_name = [&](const char* name) {
-    int n = snprintf(g_indx_fname, sizeof g_indx_fname, "%c:\\%s", drive, name);
-    return n >= 0 && static_cast<size_t>(n) < sizeof g_indx_fname && find_file(g_indx_fname);
+    int n = snprintf(browser.g_indx_fname, sizeof browser.g_indx_fname, "%c:\\%s", drive, name);
+    return n >= 0 && static_cast<size_t>(n) < sizeof browser.g_indx_fname &&
+           find_file(browser.g_indx_fname);
   };
   if (config.GLB_INDX[0] != '\0') {
     found = try_name(tr(config.GLB_INDX));
@@ -303,13 +314,14 @@ void view_global_index() {
 
   char title[120];
   snprintf(title, sizeof title, "%s Global File Index", config.DISC_TITLE);
-  if (!scrollview_init(g_indx_fname, TRUE, 0)) return;
+  if (!scrollview_init(browser.g_indx_fname, TRUE, 0)) return;
   init_scrn(title, FALSE);
   ScrollScreen layout([&title] { init_scrn(title, FALSE); });
-  if (offset < 0 || offset >= get_filesize() || hl_line < 2 || hl_line > last_view_row())
+  if (browser.offset < 0 || browser.offset >= get_filesize() || browser.hl_line < 2 ||
+      browser.hl_line > last_view_row())
     algn_page(0, 2);
   else
-    algn_page(offset, hl_line);
+    algn_page(browser.offset, browser.hl_line);
   display();
   video_update();
 
@@ -319,8 +331,8 @@ void view_global_index() {
     int c = check_key(dir);
     if (index_screen_key(c)) continue;
     if (c == KEY_ESC || c == KEY_ALT_G) {
-      offset = cursor_start_offset();
-      hl_line = cursor_start_line();
+      browser.offset = cursor_start_offset();
+      browser.hl_line = cursor_start_line();
       scrollview_done();
       return;
     }
@@ -341,11 +353,11 @@ int check_key(char* dir) {
   // the disc drive and the header directory above the entry.
   char base[NAME_BUF];
   bool names_nothing = false;
-  if (g_indx_fname[0] != '\0' && strcmp(get_filename(), g_indx_fname) == 0) {
+  if (browser.g_indx_fname[0] != '\0' && strcmp(get_filename(), browser.g_indx_fname) == 0) {
     snprintf(base, sizeof base, "%c:", config.cdrom_drive);
     if (config.GLB_INDX[0] == '\0') {
       const char* hdr = back_search_dirname(start);
-      if (hdr_too_long) names_nothing = true;
+      if (browser.hdr_too_long) names_nothing = true;
       snprintf(base + 2, sizeof base - 2, "%s", hdr);
     }
   } else {
@@ -421,7 +433,7 @@ void get_nextword(long start_offset, char* buf) {
 char* back_search_dirname(long offset) {
   static char dirname[80];
   dirname[0] = '\0';
-  hdr_too_long = false;
+  browser.hdr_too_long = false;
   if (offset < 0 || offset > get_filesize()) return dirname;
 
   set_current_offset(offset);
@@ -448,7 +460,7 @@ char* back_search_dirname(long offset) {
   get_nextword(word_at, word);
   if (word[0] == '\0') return dirname;
   if (strlen(word) > HDR_WORD_MAX) {
-    hdr_too_long = true;
+    browser.hdr_too_long = true;
     return dirname;
   }
   std::string d = word[0] == '\\' ? std::string(word) : "\\" + std::string(word);
@@ -526,7 +538,7 @@ void swap_index_stack() {
       close_file();
       // The same entry in the new file: its name, below the same header;
       // on a header line of the global index, the same header line.
-      bool global = old == g_indx_fname;
+      bool global = old == browser.g_indx_fname;
       char name[NAME_BUF] = "";
       std::string hdr;
       bool on_header = false;
@@ -561,7 +573,8 @@ void swap_index_stack() {
 
       *saved_offset = found_at;
       snprintf(fname, SCRN_FNAME_LEN, "%s", target.c_str());
-      if (global) snprintf(g_indx_fname, sizeof g_indx_fname, "%s", target.c_str());
+      if (global)
+        snprintf(browser.g_indx_fname, sizeof browser.g_indx_fname, "%s", target.c_str());
     }
   }
 
@@ -588,6 +601,9 @@ void init_scrn(const char* title, int flindx_qx) {
 
   draw_cmmnd_bar();
 
+  // A legend shorter than the wait message must not leave part of it.
+  set_attrib(ATTR_BAR_TEXT);
+  pstring(last_row(), 0, "%*s", LEGEND_COL, "");
   draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, ATTR_BAR_TEXT,
                   ATTR_TITLE);
   video_update();
@@ -635,10 +651,7 @@ void print_wait_mesg() {
 }
 
 void browser_reset() {
-  g_indx_fname[0] = '\0';
-  offset = 0;
-  hl_line = 2;
-  hdr_too_long = false;
+  browser = BrowserState{};
 }
 
 int do_nothing(int x) {

@@ -1542,4 +1542,23 @@ TEST_F(IndexBrowser, AccentedQuotedAndLongNamesOpen) {
   }
 }
 
+TEST_F(IndexBrowser, ShortTranslatedLegendLeavesNothingOfTheWaitMessage) {
+  write("short.trn",
+        "LANGUAGE \"Short\" \"Kurz\"\n"
+        "\" <Enter>-Select  <F7>-Word Lookup  <C>-Copy  <Alt-G>-Swtch Index\"\n"
+        "\" <Enter>-Los\"\n"
+        "\" <Enter>-View File/Exec Program <Alt-R>-Remove Current Directory\"\n"
+        "\" <Alt-R>-Weg\"\n");
+  ASSERT_TRUE(select_language((disc + "/short.trn").c_str()));
+  for (int qx : {FALSE, TRUE}) {
+    SCOPED_TRACE(qx);
+    print_wait_mesg();
+    ASSERT_TRUE(contains(row(25), "*****"));
+    init_scrn("Title", qx);
+    EXPECT_FALSE(contains(row(25), "*")) << row(25);
+    EXPECT_TRUE(contains(row(25), qx ? "<Alt-R>-Weg" : "<Enter>-Los")) << row(25);
+  }
+  select_language("");
+}
+
 }  // namespace

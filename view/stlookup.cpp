@@ -1,6 +1,7 @@
 // The word lookup screen: the word prompt, the search into a temporary
-// index ("lkupindx._qx") with progress and Esc, and the list of matches in
-// the scroll view, from which a match opens in the file viewer at its line.
+// index (a report file named for the run, "lk1a2b3c._qx") with progress
+// and Esc, and the list of matches in the scroll view, from which a match
+// opens in the file viewer at its line.
 //
 // The prompts, the progress display and the questions are shown as they
 // are; only the command bar and the help screen pass through tr.
@@ -34,7 +35,6 @@ constexpr unsigned short ATTR_TITLE = 0x1A00;
 constexpr unsigned short ATTR_BAR = 0x1F00;
 constexpr int WORD_MAX = 79;
 
-char lkupfname[13] = "lkupindx._qx";
 char lkup_index_fname[80];
 char prefix[3];
 int init = 0;
@@ -69,7 +69,7 @@ bool index_in(const std::string& dir) {
   // A host directory ("/tmp") is joined the host's way.
   std::string sep = dir[0] == '/' ? "/" : "\\";
   if (dir.back() == '\\' || dir.back() == '/') sep = "";
-  std::string name = dir + sep + lkupfname;
+  std::string name = dir + sep + lookup_report_name();
   if (name.size() >= sizeof lkup_index_fname) return false;
   std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "%s", name.c_str());
   return true;

@@ -15,6 +15,7 @@
 #include "display.h"
 #include "host.h"
 #include "language.h"
+#include "lookup.h"
 #include "screen_test_util.h"
 #include "view.h"
 
@@ -71,7 +72,7 @@ class WordLookup : public ScreenTest {
     ScreenTest::TearDown();
   }
 
-  fs::path index_file() const { return temp / "lkupindx._qx"; }
+  fs::path index_file() const { return temp / lookup_report_name(); }
 
   // Runs the screen until the key script runs dry, leaving the list (and
   // a viewer above it) open for the test to look at; close_dry() closes them.
@@ -297,13 +298,13 @@ TEST_F(WordLookup, WhereTheTemporaryIndexGoes) {
     const char* tmp;
     std::string expect;
   } cases[] = {
-      {true, "T:\\TMPDIR", nullptr, "C:\\qxcdrom\\lkupindx._qx"},
-      {false, "T:\\TMPDIR", "T:\\NONE", "T:\\TMPDIR\\lkupindx._qx"},
-      {false, "T:\\NONE", "T:\\TMPDIR", "T:\\TMPDIR\\lkupindx._qx"},
-      {false, nullptr, nullptr, "C:\\lkupindx._qx"},
-      {false, temp.c_str(), nullptr, temp.string() + "/lkupindx._qx"},
-      {false, deep.c_str(), "T:\\TMPDIR", "T:\\TMPDIR\\lkupindx._qx"},
-      {false, deep.c_str(), nullptr, "C:\\lkupindx._qx"},
+      {true, "T:\\TMPDIR", nullptr, "C:\\qxcdrom\\" + std::string(lookup_report_name())},
+      {false, "T:\\TMPDIR", "T:\\NONE", "T:\\TMPDIR\\" + std::string(lookup_report_name())},
+      {false, "T:\\NONE", "T:\\TMPDIR", "T:\\TMPDIR\\" + std::string(lookup_report_name())},
+      {false, nullptr, nullptr, "C:\\" + std::string(lookup_report_name())},
+      {false, temp.c_str(), nullptr, temp.string() + "/" + lookup_report_name()},
+      {false, deep.c_str(), "T:\\TMPDIR", "T:\\TMPDIR\\" + std::string(lookup_report_name())},
+      {false, deep.c_str(), nullptr, "C:\\" + std::string(lookup_report_name())},
   };
   for (const auto& c : cases) {
     if (c.qxcdrom) {
@@ -329,8 +330,8 @@ TEST_F(WordLookup, WhereTheTemporaryIndexGoes) {
     EXPECT_GT(find_row("Setting maximum size of index file at 100,000 bytes"), 0) << screen();
     EXPECT_GT(find_row("No more occurrences found."), 0) << screen();
     // Removed on the way out.
-    for (const fs::path& p : {home / "qxcdrom" / "lkupindx._qx", tmpdir / "lkupindx._qx",
-                              home / "lkupindx._qx", temp / "lkupindx._qx"})
+    for (const fs::path& p : {home / "qxcdrom" / lookup_report_name(), tmpdir / lookup_report_name(),
+                              home / lookup_report_name(), temp / lookup_report_name()})
       EXPECT_FALSE(fs::exists(p)) << p;
   }
   unsetenv("TMP");

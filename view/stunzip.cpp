@@ -364,14 +364,6 @@ void draw_edit_line(const edit_line& e) {
   video_update();
 }
 
-void print_help_tail() {
-  host::con_goto(host::console().rows() - 1, 0);
-  host::con_text_attr(0x07);
-  host::con_puts(tr("Press any key to continue..."));
-  get_char();
-  video_repaint();
-}
-
 // ------------------------------------------------------ the index file
 
 void write_entry(FILE* fptr, const std::string& name, const dir_entry& f) {
@@ -503,12 +495,20 @@ int uncompress(char* source, char* target_dir) {
   }
 
   host::con_puts(tr("Please wait while files are being uncompressed...\n"));
-  if (host::run_command(command) == -1) {
+  int status = host::run_command(command);
+  if (status == -1) {
     video_done();
     fprintf(stderr, tr_fmt("Cannot execute program %s.\n"), command.c_str());
     fputs(tr("Exiting program....."), stderr);
     fflush(stderr);
     exit_prog(-1);
+  }
+  // A program that failed (or was not found, or was stopped with Ctrl-C):
+  // its messages stay in view with the status until a key is pressed.
+  if (status != 0) {
+    char text[80];
+    snprintf(text, sizeof text, tr_fmt("The program ended with status %d."), status);
+    wait_key_after_program(text);
   }
   copy_to(last_dir_used, sizeof last_dir_used, target_dir);
   return 1;
@@ -708,7 +708,7 @@ void help_scrn1() {
                     "Alt-X       - Exit the view program.\n"});
   host::con_puts(tr(g_phase == 2 ? "Enter       - Begin copy the selected file.\n"
                                  : "Enter       - Begin uncompress the selected file.\n"));
-  print_help_tail();
+  help_end();
 }
 
 // ============================================================ the browser
@@ -829,7 +829,7 @@ void help_scrn2() {
                     "Alt-X       - Exit the view program.\n",
                     "TAB         - Yank current directory to edit window.\n",
                     "Enter       - Enter directory, or change drive.\n"});
-  print_help_tail();
+  help_end();
 }
 
 // ========================================================= the index file

@@ -77,7 +77,8 @@ class UnzipTest : public ScreenTest {
     write_file(disc / "cdrom.cfg",
                "DISC_TITLE \"Test\"\nUNZIP_ROOT \"samples\"\nUNZIP_PROG \"\\dos\\unzip.exe\"\n"
                "UNCOMPRESS \".tar\" \"tar.exe xf\"\nUNCOMPRESS \".xyz\" \"nosuchunpacker.exe x\"\n"
-               "UNCOMPRESS \".pwn\" \"tar.exe xf;touch PWNED5;tar xf\"\n");
+               "UNCOMPRESS \".pwn\" \"tar.exe xf;touch PWNED5;tar xf\"\n"
+               "UNCOMPRESS \".bad\" \"\\tools\\fail.sh\"\n");
     host::map_drive('C', home.string());
     host::map_drive('D', disc.string());
     config_reset();
@@ -353,6 +354,7 @@ TEST_F(UnzipTest, QuestionMarkHelpsOnlyWhileHighlighted) {
   EXPECT_GT(find_row("TAB         - Switch to directory browser window."), 0);
   EXPECT_GT(find_row("Enter       - Begin uncompress the selected file."), 0);
   EXPECT_EQ(find(25, "Press any key to continue..."), 0);
+  EXPECT_EQ(attr(25, 0), 0x0F) << "bright white, as on the other help screens";
 
   // after the help the dialogue is back and the suggestion still counts
   // as untouched: a letter replaces it
@@ -397,7 +399,7 @@ TEST_F(UnzipTest, CopyHelpScreen) {
   EXPECT_NE(row_trim(2), "");
   EXPECT_EQ(attr(1, 0), 0x0F);
   EXPECT_EQ(row_trim(25), "Press any key to continue...");
-  EXPECT_EQ(attr(25, 0), 0x07);
+  EXPECT_EQ(attr(25, 0), 0x0F) << "bright white, as on the other help screens";
 }
 
 TEST_F(UnzipTest, AltXAndCtrlCEndTheProgram) {
@@ -674,6 +676,7 @@ TEST_F(DestBrowserTest, HelpAndAltX) {
   for (int i = 0; i < static_cast<int>(std::size(lines)); ++i)
     EXPECT_EQ(row_trim(4 + i), lines[i]) << screen();
   EXPECT_EQ(row_trim(25), "Press any key to continue...");
+  EXPECT_EQ(attr(25, 0), 0x0F) << "bright white, as on the other help screens";
 
   keys({KEY_TAB, '?', ' ', KEY_TAB, KEY_ENTER});
   std::string dest;
@@ -1012,7 +1015,7 @@ TEST_F(UncompressTest, ArchiveNameReachesTheShellOnlyQuoted) {
   EXPECT_TRUE(fs::exists(home / "q;touch${IFS}PWNED4" / "README.TXT"));
   // the arguments a disc configures for its program are quoted one by one
   fs::copy_file(disc / "ARC" / "PKG.TAR", disc / "ARC" / "PKG.PWN");
-  keys({KEY_ENTER, KEY_ESC});
+  keys({KEY_ENTER, 'k', KEY_ESC});  // tar refuses the option: a key after its status
   run_unzip("D:\\ARC\\PKG.PWN");
   EXPECT_EQ(keys_left(), 0u);
   for (const fs::path& where : {home, home / "q;touch${IFS}PWNED4", dest(), disc / "ARC",
@@ -1039,14 +1042,44 @@ TEST_F(UncompressTest, FailuresOfTheDestinationAndOfTheProgram) {
   EXPECT_EQ(keys_left(), 0u);
   EXPECT_GT(find_row("C:\\a b is not a valid pathname."), 0) << screen();
 
-  // a program that cannot be found: not detected, the (empty) destination
-  // is indexed and shown
+  // a program that cannot be found: its status waits for a key, then the
+  // (empty) destination is indexed and shown
   write_file(disc / "ARC" / "X.XYZ", "?");
-  keys({KEY_ENTER, KEY_ESC});
+  keys({KEY_ENTER, 'k', KEY_ESC});
   run_unzip("D:\\ARC\\X.XYZ");
   EXPECT_EQ(keys_left(), 0u);
   EXPECT_GT(find(1, "Unzipped Contents of X.XYZ"), 0) << screen();
   EXPECT_TRUE(fs::is_directory(home / "samples" / "X"));
+}
+
+TEST_F(UncompressTest, ProgramThatFailsShowsItsStatusAndWaitsForAKey) {
+  write_file(disc / "tools" / "fail.sh", "#!/bin/sh\necho unpacking \"$1\" >&2\nexit 3\n");
+  fs::permissions(disc / "tools" / "fail.sh", fs::perms::owner_all, fs::perm_options::add);
+  for (const char* name : {"X.XYZ", "X.BAD", "PKG.TAR"}) write_file(disc / "ARC" / name, "?");
+  fs::copy_file(disc / "ARC" / "PKG.ZIP", disc / "ARC" / "OK.ZIP");
+  struct {
+    const char* archive;
+    const char* notice;  // on the last row; nullptr: the index follows at once
+  } cases[] = {
+      {"D:\\ARC\\X.XYZ", "The program ended with status 127.  Press any key to return"},
+      {"D:\\ARC\\X.BAD", "The program ended with status 3.  Press any key to return"},
+      {"D:\\ARC\\PKG.TAR", "The program ended with status 2.  Press any key to return"},
+      {"D:\\ARC\\OK.ZIP", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.archive);
+    keys({KEY_ENTER});  // the suggested destination; then the keys run out
+    EXPECT_THROW(run_unzip(c.archive), host::ScriptExhausted);
+    scrollview_done();
+    if (c.notice) {
+      EXPECT_EQ(row_trim(25), c.notice) << screen();
+      EXPECT_EQ(attr(25, 79), 0x70);
+      EXPECT_EQ(find(1, "Unzipped Contents"), -1) << "the index waits for the key";
+    } else {
+      EXPECT_GT(find(1, "Unzipped Contents of OK.ZIP"), 0) << screen();
+    }
+    fs::remove_all(home / "samples");
+  }
 }
 
 // Makes every later fork of this process fail (EAGAIN), so the command

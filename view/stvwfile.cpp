@@ -29,10 +29,14 @@ constexpr unsigned short ATTR_ALERT = 0x9C00;
 
 }  // namespace
 
-// Kind of the start position of the next viewfile(): 0 none, 1 a byte
-// offset, 2 a line number.
-static int init_offset = 0;
-static long pos_value = 0;
+// Where the next viewfile() opens.
+struct ViewerState {
+  int init_offset = 0;  // 0 the top, 1 a byte offset, 2 a line number
+  long pos_value = 0;
+};
+static ViewerState viewer;
+
+void stvwfile_reset() { viewer = ViewerState{}; }
 static const char cmmd_str[65] =
     " <7>/<8>-Bits Mask   <Alt-J>-Jump   <Alt-P>-Show Cursor Position";
 
@@ -56,11 +60,11 @@ static void redraw_view() {
 
 void vwfile_init_position(int type, long position) {
   if (type == 1 || type == 2) {
-    init_offset = type;
-    pos_value = position;
+    viewer.init_offset = type;
+    viewer.pos_value = position;
   } else {
-    init_offset = 0;
-    pos_value = 0;
+    viewer.init_offset = 0;
+    viewer.pos_value = 0;
   }
 }
 
@@ -68,18 +72,18 @@ void vwfile_init_position(int type, long position) {
 static long find_cursor_position() {
   long size = get_filesize();
   long offset = 0;
-  if (init_offset == 1) {
-    offset = pos_value;
-  } else if (init_offset == 2) {
-    if (pos_value == 1) {
+  if (viewer.init_offset == 1) {
+    offset = viewer.pos_value;
+  } else if (viewer.init_offset == 2) {
+    if (viewer.pos_value == 1) {
       offset = 0;
     } else {
       offset = size;
       set_current_offset(0);
       long count = 1;
       int c;
-      while (pos_value > 1 && (c = get_next_char()) != -1) {
-        if (c == '\n' && ++count == pos_value) {
+      while (viewer.pos_value > 1 && (c = get_next_char()) != -1) {
+        if (c == '\n' && ++count == viewer.pos_value) {
           offset = get_current_offset();
           break;
         }
@@ -290,14 +294,14 @@ static void jump_cursor() {
 }
 
 void viewfile(char* filename) {
-  if (init_offset != 0) {
+  if (viewer.init_offset != 0) {
     bool opened = scrollview_init(filename, FALSE, 0);
     if (opened) {
       algn_page(find_cursor_position(), 12);
       display();
     }
-    init_offset = 0;
-    pos_value = 0;
+    viewer.init_offset = 0;
+    viewer.pos_value = 0;
     if (!opened) return;
   } else if (!scrollview_init(filename, FALSE, 1)) {
     return;

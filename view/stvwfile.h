@@ -7,3 +7,5 @@ void vwfile_init_position(int type, long position);
 // Shows one text file until Esc, Alt-X or Ctrl-C.  After Alt-X or Ctrl-C the
 // key Alt-X is pushed back for the screen below.
 void viewfile(char* filename);
+// Forgets the start position set for the next viewfile(): as at start.
+void stvwfile_reset();

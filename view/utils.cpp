@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "datadef.h"
@@ -146,6 +147,21 @@ void help_end() {
   get_char();
   help_layer.reset();
   video_repaint();
+}
+
+void wait_key_after_program(const std::string& text) {
+  std::string line = text.empty() ? "" : text + "  ";
+  line += tr("Press any key to return");
+  host::Console& con = host::console();
+  int width = con.cols();
+  std::vector<uint16_t> cells(static_cast<size_t>(width));
+  for (int c = 0; c < width; ++c) {
+    unsigned char ch = c < static_cast<int>(line.size()) ? static_cast<unsigned char>(line[c]) : ' ';
+    cells[c] = static_cast<uint16_t>(0x7000 | ch);  // black on grey: every cell is drawn
+  }
+  con.write_cells(con.rows() - 1, 0, width, 1, cells.data());
+  con.flush();
+  get_char();
 }
 
 // ------------------------------------------------------- index entry names

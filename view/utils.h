@@ -79,6 +79,12 @@ void help_head();
 void help_lines(std::initializer_list<const char*> lines);
 void help_end();
 
+// After an outside program has used the terminal: `text` (may be empty)
+// and "Press any key to return" on the last row, then one key.  Only that
+// row is drawn, so what the program left on the terminal stays readable
+// above it.
+void wait_key_after_program(const std::string& text);
+
 // ------------------------------------------------------------ key legends
 
 // Writes text on row (1-25) from column 0, one character per column and at

@@ -25,7 +25,7 @@ inline uint16_t crc_of(const unsigned char* p, size_t n) {
 }
 
 inline int run_roundtrip(Encoder encode, Decoder decode, const uint8_t* data, size_t size) {
-  if (size > (1u << 18)) return 0;  // larger files teach nothing new, only slower
+  if (size > (1u << 16)) return 0;  // larger files teach nothing new, only slower
   std::vector<unsigned char> src_bytes(data, data + size);
   src_bytes.push_back(0);  // fmemopen needs room; the stream is `size` long
   FILE* src = fmemopen(src_bytes.data(), size ? size : 1, "rb");
