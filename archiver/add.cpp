@@ -4,6 +4,7 @@
 #include "add.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -32,6 +33,11 @@ member_header out_hdr;
 
 // Why writing the archive failed (for the closing message).
 std::string failure;
+
+// Work files of this run for extended-attribute lists, named after the
+// process so that two runs in one directory never share one.
+std::string ea_file_work;
+std::string ea_dir_work;
 
 // Entries of the table in the order of their lookup keys.
 std::vector<size_t> key_order;
@@ -150,15 +156,15 @@ int store_empty_dir(archive_job& job, file_entry& entry) {
 // when they could not be read (the file is then not stored either); EA_NONE
 // when there is nothing to keep.  A write failure is passed on in `failed`.
 int store_ea_member(archive_job& job, file_entry& entry, int& failed) {
-  host::remove_file(EA_FILE_TMP);
-  int saved = save_eas(job, entry.name, EA_FILE_TMP);
+  host::remove_file(ea_file_work);
+  int saved = save_eas(job, entry.name, ea_file_work.c_str());
   if (saved != EA_SAVED) return saved;
   file_entry ea{ea_member_name(job, entry.name), FT_FILE, false};
   // The owner is named as its own member will be (no "." or ".." parts).
   job.ea_owner = stored_path(entry.name);
   failed = add_item(job, ea, 1);
   job.ea_member = false;
-  host::remove_file(EA_FILE_TMP);
+  host::remove_file(ea_file_work);
   return saved;
 }
 
@@ -166,7 +172,7 @@ int store_ea_member(archive_job& job, file_entry& entry, int& failed) {
 
 int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   job.ea_member = ea_flag != 0;
-  std::string source = ea_flag ? std::string("eafile.tmp") : entry.name;
+  std::string source = ea_flag ? ea_file_work : entry.name;
   if (!ea_flag) job.ea_owner = entry.name;
   if (!ea_flag && (entry.flags & FT_FILE) && (entry.flags & FT_EAS)) {
     int failed = 0;
@@ -186,8 +192,8 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
 
   if (entry.flags & FT_DIR) {
     if (entry.flags & FT_EAS) {
-      host::remove_file(EA_DIR_TMP);
-      int saved = save_eas(job, entry.name, EA_DIR_TMP);
+      host::remove_file(ea_dir_work);
+      int saved = save_eas(job, entry.name, ea_dir_work.c_str());
       if (saved == EA_FAILED) {
         job.incomplete = true;
         return 0;
@@ -195,7 +201,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
       if (saved == EA_NONE) entry.flags &= ~FT_EAS;
     }
     if (entry.flags & FT_EAS) {
-      source = EA_DIR_TMP;
+      source = ea_dir_work;
     } else if (!(entry.flags & FT_EMPTY_DIR)) {
       entry.flags |= FT_STORED;
       return 0;
@@ -240,7 +246,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     return 0;
   }
 
-  long hdr_pos = std::ftell(job.arc_fp);
+  off_t hdr_pos = ftello(job.arc_fp);
   // Without /a a file is stored as a plain file with its archive bit: other
   // readers refuse a level-1 header whose attribute is 0.
   if (entry.flags & FT_DIR) {
@@ -270,7 +276,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     std::fclose(src);
     return write_failed("Couldn't write the header");
   }
-  long data_pos = std::ftell(job.arc_fp);
+  off_t data_pos = ftello(job.arc_fp);
 
   EncodeResult r;
   if (job.opt.old_method) {
@@ -292,11 +298,11 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     }
     std::clearerr(src);
     std::rewind(src);
-    std::fseek(job.arc_fp, data_pos, SEEK_SET);
+    fseeko(job.arc_fp, data_pos, SEEK_SET);
     int64_t length = stream_size(src);
     if (length < 0 || length > 0xFFFFFFFF) length = 0;
     uint16_t crc = 0;
-    long before = std::ftell(job.arc_fp);
+    off_t before = ftello(job.arc_fp);
     errno = 0;
     int ok = fcopy_bytes(job.arc_fp, src, uint32_t(length), &crc);
     int err = errno;
@@ -305,7 +311,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
       errno = err;
       return write_failed("Couldn't write");
     }
-    if (std::ftell(job.arc_fp) - before != length) {
+    if (ftello(job.arc_fp) - before != length) {
       std::fclose(src);
       if (failure.empty()) failure = source + " changed while it was stored";
       return 1;
@@ -318,10 +324,10 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   h.stamp = stamp_of((entry.flags & FT_DIR) ? entry.name : source);
   std::fclose(src);
 
-  long data_end = std::ftell(job.arc_fp);
+  off_t data_end = ftello(job.arc_fp);
   errno = 0;
-  if (std::fseek(job.arc_fp, hdr_pos, SEEK_SET) != 0 || !write_member_header(job, job.arc_fp, h, 1) ||
-      std::fseek(job.arc_fp, data_end, SEEK_SET) != 0)
+  if (fseeko(job.arc_fp, hdr_pos, SEEK_SET) != 0 || !write_member_header(job, job.arc_fp, h, 1) ||
+      fseeko(job.arc_fp, data_end, SEEK_SET) != 0)
     return write_failed("Couldn't write the header");
 
   print_stored_line(job, h.name);
@@ -423,13 +429,13 @@ int update_archive(archive_job& job) {
   int64_t in_size = stream_size(in);
   job.start_pos = find_archive_start(in);
   if (job.start_pos != 0) {
-    std::fseek(in, 0, SEEK_SET);
+    fseeko(in, 0, SEEK_SET);
     if (!copy_span(job.arc_fp, in, uint64_t(job.start_pos), why)) {
       failure = "Couldn't copy the program part: " + why;
       failed = 1;
     }
   }
-  std::fseek(in, job.start_pos, SEEK_SET);
+  fseeko(in, job.start_pos, SEEK_SET);
   print_list_heading(list_level(job));
   build_key_order(job);
 
@@ -444,7 +450,7 @@ int update_archive(archive_job& job) {
       std::printf("Delete %s\n", old.name.c_str());
     } else if (!(e = find_entry(job, old.ea_owner.empty() ? old.name : old.ea_owner))) {
       if (job.opt.verbose) std::printf("keep      %s\n", old.name.c_str());
-      std::fseek(in, old.hdr_pos, SEEK_SET);
+      fseeko(in, old.hdr_pos, SEEK_SET);
       if (!copy_span(job.arc_fp, in, old.span(), why)) {
         failure = "Couldn't copy " + old.name + ": " + why;
         failed = 1;
@@ -460,7 +466,7 @@ int update_archive(archive_job& job) {
       // member in place rather than losing it.
       if (!failed && !(e->flags & FT_STORED)) {
         if (job.opt.verbose) std::printf("keep      %s\n", old.name.c_str());
-        std::fseek(in, old.hdr_pos, SEEK_SET);
+        fseeko(in, old.hdr_pos, SEEK_SET);
         if (!copy_span(job.arc_fp, in, old.span(), why)) {
           failure = "Couldn't copy " + old.name + ": " + why;
           failed = 1;
@@ -468,7 +474,7 @@ int update_archive(archive_job& job) {
       }
     }
     if (failed) break;
-    if (std::fseek(in, long(next), SEEK_SET) != 0) {
+    if (fseeko(in, off_t(next), SEEK_SET) != 0) {
       failure = "Couldn't read " + job.archive;
       failed = 1;
       break;
@@ -512,6 +518,9 @@ int update_archive(archive_job& job) {
 
 int cmd_add(archive_job& job) {
   set_abort_file("");
+  ea_file_work = "eafile." + std::to_string(getpid()) + ".tmp";
+  ea_dir_work = "eadir." + std::to_string(getpid()) + ".tmp";
+  set_abort_work_files(ea_file_work, ea_dir_work);
   static bool registered = false;
   if (!registered) {
     registered = true;
@@ -570,8 +579,8 @@ int cmd_add(archive_job& job) {
   release_file_table();
   key_order.clear();
   if (!job.ea_buffer.empty()) {
-    host::remove_file("eadir.tmp");
-    host::remove_file("eafile.tmp");
+    host::remove_file(ea_dir_work);
+    host::remove_file(ea_file_work);
     std::vector<unsigned char>().swap(job.ea_buffer);
   }
   // Anything left out (unreadable, not a regular file, too many files)

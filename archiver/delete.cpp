@@ -86,12 +86,12 @@ int cmd_delete(archive_job& job) {
   int64_t in_size = stream_size(in);
   // A self-extracting archive keeps its program part in front.
   job.start_pos = find_archive_start(in);
-  std::fseek(in, 0, SEEK_SET);
+  fseeko(in, 0, SEEK_SET);
   if (job.start_pos != 0 && !copy_span(out, in, uint64_t(job.start_pos), why)) {
     std::fclose(in);
     return give_up(out, temp, job.archive, "Couldn't copy the program part: " + why);
   }
-  std::fseek(in, job.start_pos, SEEK_SET);
+  fseeko(in, job.start_pos, SEEK_SET);
 
   member_header* h = nullptr;
   HeaderRead got;
@@ -107,13 +107,13 @@ int cmd_delete(archive_job& job) {
     if (matched) {
       std::printf("Delete %s\n", m.name.c_str());
     } else {
-      std::fseek(in, m.hdr_pos, SEEK_SET);
+      fseeko(in, m.hdr_pos, SEEK_SET);
       if (!copy_span(out, in, m.span(), why)) {
         std::fclose(in);
         return give_up(out, temp, job.archive, "Couldn't copy " + m.name + ": " + why);
       }
     }
-    if (std::fseek(in, long(uint64_t(m.hdr_pos) + m.span()), SEEK_SET) != 0) {
+    if (fseeko(in, off_t(uint64_t(m.hdr_pos) + m.span()), SEEK_SET) != 0) {
       got = HeaderRead::damaged;
       why = error_text(errno ? errno : EIO);
       break;

@@ -68,9 +68,10 @@ HeaderResult read_header(FILE* fp, member_header& h);
 bool known_extended_type(unsigned type);
 
 // read_header for the commands: prints the notes and returns the module's
-// one record (cleared and refilled by every call) or nullptr at the end
-// marker or on failure (job.error is then 0, 255 after a damaged header, or
-// the system error of a failed read).
+// one record (cleared and refilled by every call), its name and owner as a
+// person reads them (readable_name), or nullptr at the end marker or on
+// failure (job.error is then 0, 255 after a damaged header, or the system
+// error of a failed read).
 member_header* read_member_header(archive_job& job, FILE* fp);
 
 // Writes the header (write 1) or only moves the stream forward by its length

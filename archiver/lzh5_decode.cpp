@@ -292,20 +292,23 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
         return false;
       }
     }
-    while (r < fast_end && block_left_ > 0 && f.refill()) {
+    // The block's count stays in a local: stores to the output could
+    // alias a member and force it back to memory after every byte.
+    unsigned left = block_left_;
+    while (r < fast_end && left > 0 && f.refill()) {
       // 56 bits are in the buffer: enough for three literals of at most 16
       // bits, or one length, its distance class and at most 15 extra bits.
       uint32_t e = litlen_.lookup(f.buf);
       f.consume((e >> 16) & 0xFF);
-      block_left_--;
+      left--;
       unsigned c = e & 0xFFFF;
       if (c < 256) {
         out[r++] = uint8_t(c);
-        for (int more = 0; more < 2 && block_left_ > 0; more++) {
+        for (int more = 0; more < 2 && left > 0; more++) {
           e = litlen_.lookup(f.buf);
           if ((e & 0xFFFF) >= 256) break;  // a length: decoded after a refill
           f.consume((e >> 16) & 0xFF);
-          block_left_--;
+          left--;
           out[r++] = uint8_t(e);
         }
         continue;
@@ -324,6 +327,7 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
       copy_match_fast(out + r, dist, len);
       r += len;
     }
+    block_left_ = left;
     if (r >= n) break;
     if (block_left_ == 0) continue;
     // One symbol at a time near the end of the chunk or of the input.

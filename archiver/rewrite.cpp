@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "fcopy.h"
 #include "header.h"
@@ -196,20 +198,65 @@ FILE* ArchiveLock::open_read() const {
 }
 
 bool copy_span(FILE* dest, FILE* src, uint64_t count, std::string& why) {
-  if (count > 0xFFFFFFFFu) {
-    why = "member too large";
-    return false;
-  }
-  long before = std::ftell(dest);
+  // Straight between the descriptors, with 64-bit offsets; a hole in the
+  // source (a sparse archive) stays a hole when it is appended.
   errno = 0;
-  int ok = fcopy_bytes(dest, src, uint32_t(count), nullptr);
-  int err = errno;
-  long after = std::ftell(dest);
-  if (!ok || std::ferror(dest) || std::ferror(src)) {
-    why = errno_text(err);
+  if (std::fflush(dest) != 0) {
+    why = errno_text(errno);
     return false;
   }
-  if (before < 0 || after < 0 || uint64_t(after - before) != count) {
+  const off_t in_pos = ftello(src);
+  const off_t out_pos = ftello(dest);
+  struct stat in_st, out_st;
+  const int in = fileno(src), out = fileno(dest);
+  if (in_pos < 0 || out_pos < 0 || fstat(in, &in_st) != 0 || fstat(out, &out_st) != 0) {
+    why = errno_text(errno);
+    return false;
+  }
+  uint64_t present = in_st.st_size > in_pos ? uint64_t(in_st.st_size - in_pos) : 0;
+  const uint64_t limit = std::min(count, present);
+  const bool appending = out_pos >= out_st.st_size;
+  std::vector<char> buf(1 << 16);
+  uint64_t done = 0;
+  while (done < limit) {
+    const off_t at = in_pos + off_t(done);
+    uint64_t left = limit - done;
+    if (appending) {
+      off_t data = lseek(in, at, SEEK_DATA);
+      if (data < 0 && errno == ENXIO) data = in_pos + off_t(limit);  // a hole to the end
+      if (data > at) {
+        done += std::min<uint64_t>(uint64_t(data - at), left);
+        continue;
+      }
+      off_t hole = lseek(in, at, SEEK_HOLE);
+      if (hole > at) left = std::min<uint64_t>(left, uint64_t(hole - at));
+    }
+    ssize_t got = pread(in, buf.data(), size_t(std::min<uint64_t>(left, buf.size())), at);
+    if (got <= 0) {
+      why = got < 0 ? errno_text(errno) : std::string("unexpected end of the archive");
+      return false;
+    }
+    for (ssize_t put = 0; put < got;) {
+      ssize_t n = pwrite(out, buf.data() + put, size_t(got - put), out_pos + off_t(done) + put);
+      if (n <= 0) {
+        why = errno_text(n < 0 ? errno : ENOSPC);
+        return false;
+      }
+      put += n;
+    }
+    done += uint64_t(got);
+  }
+  // A hole at the end of the span still makes the file that long.
+  const off_t end = out_pos + off_t(limit);
+  if (fstat(out, &out_st) != 0 || (out_st.st_size < end && ftruncate(out, end) != 0)) {
+    why = errno_text(errno);
+    return false;
+  }
+  if (fseeko(dest, end, SEEK_SET) != 0 || fseeko(src, in_pos + off_t(limit), SEEK_SET) != 0) {
+    why = errno_text(errno);
+    return false;
+  }
+  if (limit != count) {
     why = "unexpected end of the archive";
     return false;
   }
@@ -224,7 +271,7 @@ bool finish_file(FILE*& fp, std::string& why) {
     ok = false;
   }
   if (ok) {
-    long end = std::ftell(fp);
+    off_t end = ftello(fp);
     if (end < 0 || ftruncate(fileno(fp), end) != 0 || fsync(fileno(fp)) != 0) {
       why = errno_text(errno);
       ok = false;
@@ -261,7 +308,7 @@ int64_t stream_size(FILE* fp) {
 
 HeaderRead next_header(archive_job& job, FILE* fp, int64_t file_size, member_header*& hdr,
                        std::string& why) {
-  long at = std::ftell(fp);
+  off_t at = ftello(fp);
   int saved_error = job.error;
   job.error = 0;
   errno = 0;
@@ -287,7 +334,7 @@ HeaderRead next_header(archive_job& job, FILE* fp, int64_t file_size, member_hea
   // The reader says nothing more: either the end marker, the file's end, or
   // a header cut short by the end of the file.
   std::clearerr(fp);
-  if (at >= 0 && std::fseek(fp, at, SEEK_SET) == 0) {
+  if (at >= 0 && fseeko(fp, at, SEEK_SET) == 0) {
     int c = std::fgetc(fp);
     if (c == EOF && !std::ferror(fp)) return HeaderRead::end;
     if (c == 0) return HeaderRead::end;

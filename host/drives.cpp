@@ -19,7 +19,10 @@
 
 namespace host {
 
-// Letter -> canonical host directory.
+// Letter -> host directory as mapped: absolute, "." and ".." applied, but
+// symbolic links kept, so re-pointing a link changes what the drive holds
+// (a person "inserts" another disc that way).  Comparisons with other
+// paths go through root_of(), the directory the link leads to now.
 static std::map<char, std::string> drive_map;
 // Remembered current directory of every drive that is not current, in DOS
 // form without drive and leading backslash ("GAMES\SUB").
@@ -83,6 +86,15 @@ std::string canonical(const std::string& host_path) {
   return abs;
 }
 
+// An absolute path with "." and ".." applied textually, links kept.
+static std::string absolute_kept(const std::string& host_path) {
+  std::string abs = host_path;
+  if (abs.empty() || abs[0] != '/') abs = working_dir() + "/" + abs;
+  std::string out;
+  for (const auto& p : normal_parts(abs)) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
 bool within(const std::string& root, const std::string& path) {
   if (root == "/") return !path.empty() && path[0] == '/';
   return path == root || (path.size() > root.size() &&
@@ -94,6 +106,9 @@ bool within(const std::string& root, const std::string& path) {
 
 using detail::canonical;
 using detail::within;
+
+// The directory a drive's mapping leads to now (links resolved).
+static std::string root_of(const std::string& mapped) { return canonical(mapped); }
 
 static void ensure_loaded() {
   if (!map_loaded) reset_drive_map();
@@ -116,10 +131,10 @@ static void put_drive(char letter, const std::string& dir) {
     drive_map.erase(letter);
     return;
   }
-  drive_map[letter] = canonical(dir);
+  drive_map[letter] = detail::absolute_kept(dir);
   // A new drive holding the working directory takes over by the deepest
   // rule, whatever drive was chosen before.
-  if (within(drive_map[letter], canonical(detail::working_dir()))) chosen_drive = 0;
+  if (within(root_of(drive_map[letter]), canonical(detail::working_dir()))) chosen_drive = 0;
 }
 
 void reset_drive_map() {
@@ -193,7 +208,7 @@ bool is_drive_root(const std::string& host_dir) {
   std::string c = canonical(host_dir);
   if (c == "/") return true;
   for (const auto& [letter, dir] : drive_map)
-    if (dir == c) return true;
+    if (root_of(dir) == c) return true;
   return false;
 }
 }  // namespace detail
@@ -205,9 +220,10 @@ static char deepest_drive(const std::string& path) {
   char best = 0;
   size_t best_len = 0;
   for (const auto& [letter, dir] : drive_map) {
-    if (within(dir, path) && (best == 0 || dir.size() > best_len)) {
+    std::string root = root_of(dir);
+    if (within(root, path) && (best == 0 || root.size() > best_len)) {
       best = letter;
-      best_len = dir.size();
+      best_len = root.size();
     }
   }
   return best;
@@ -218,7 +234,7 @@ char current_drive() {
   std::string cwd = canonical(detail::working_dir());
   if (chosen_drive != 0) {
     auto it = drive_map.find(chosen_drive);
-    if (it != drive_map.end() && within(it->second, cwd)) return chosen_drive;
+    if (it != drive_map.end() && within(root_of(it->second), cwd)) return chosen_drive;
   }
   return deepest_drive(cwd);
 }
@@ -237,7 +253,7 @@ std::string current_dir(char letter) {
   letter = letter ? upper(letter) : cur;
   if (letter == 0) return "";
   if (letter == cur)
-    return dos_rel(drive_map[cur], canonical(detail::working_dir()));
+    return dos_rel(root_of(drive_map[cur]), canonical(detail::working_dir()));
   auto it = drive_dirs.find(letter);
   return it == drive_dirs.end() ? std::string() : it->second;
 }
@@ -276,7 +292,7 @@ bool set_current_dir(const std::string& path) {
     if (letter != 0) chosen_drive = letter;
     return true;
   }
-  const std::string& root = drive_map[letter];
+  const std::string root = root_of(drive_map[letter]);
   std::string c = canonical(h);
   if (!within(root, c)) return false;  // a link leading off the drive
   drive_dirs[letter] = dos_rel(root, c);
@@ -384,7 +400,7 @@ std::string to_dos_path(const std::string& host_path) {
   std::string c = canonical(host_path);
   char letter = deepest_drive(c);
   if (letter == 0) return "";
-  return std::string(1, letter) + ":\\" + dos_rel(drive_map[letter], c);
+  return std::string(1, letter) + ":\\" + dos_rel(root_of(drive_map[letter]), c);
 }
 
 bool exists(const std::string& path) {

@@ -55,6 +55,43 @@ TEST_F(DrivesTest, DriveMapFromEnvironment) {
   EXPECT_EQ(map_first_free(disc_.path()), 'E');
 }
 
+TEST_F(DrivesTest, DriveMappedThroughALinkFollowsTheLink) {
+  disc_.mkdir("disc1/GAMES");
+  disc_.mkdir("disc2");
+  disc_.write("disc1/DISC.TXT", "one");
+  disc_.write("disc2/DISC.TXT", "two");
+  std::string link = disc_ / "cdrom";
+  ASSERT_EQ(symlink((disc_ / "disc1").c_str(), link.c_str()), 0);
+  use_drives("D=$DISC/cdrom");
+  EXPECT_EQ(drive_root('D'), link);  // the link, not where it leads
+  auto read_disc = [] {
+    FILE* f = open_file("D:\\disc.txt", "r");
+    char buf[8] = "";
+    if (f) {
+      buf[fread(buf, 1, sizeof buf - 1, f)] = '\0';
+      fclose(f);
+    }
+    return std::string(buf);
+  };
+  EXPECT_EQ(read_disc(), "one");
+  // The working directory inside the disc, reached either way, is on D:.
+  ASSERT_EQ(chdir((disc_ / "disc1/GAMES").c_str()), 0);
+  EXPECT_EQ(current_drive(), 'D');
+  EXPECT_EQ(current_dir('D'), "GAMES");
+  EXPECT_EQ(to_dos_path(disc_ / "disc1/DISC.TXT"), "D:\\DISC.TXT");
+  ASSERT_EQ(chdir(disc_.path().c_str()), 0);
+  // "Inserting" disc 2: the link is pointed at it.
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink((disc_ / "disc2").c_str(), link.c_str()), 0);
+  EXPECT_TRUE(drive_exists('D'));
+  EXPECT_EQ(read_disc(), "two");
+  // A link that points nowhere is a drive that does not exist.
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink((disc_ / "nothing").c_str(), link.c_str()), 0);
+  EXPECT_FALSE(drive_exists('D'));
+  EXPECT_EQ(read_disc(), "");
+}
+
 class PathTest : public DrivesTest {
  protected:
   void SetUp() override {

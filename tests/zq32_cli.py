@@ -16,7 +16,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
-from lzhtool import ZQ32, members, read, run, text_bytes, write, zq  # noqa: E402
+from lzhtool import ZQ32, header_walk, members, read, run, text_bytes, write, zq  # noqa: E402
+from lzhwrite import member  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), ".."))
 
@@ -342,6 +343,41 @@ class ArchivesAndTheirTemporaryFiles(Case):
         self.assertEqual([m["name"] for m in members(read(self.path("arcs", "t.lzh")))],
                          ["y.txt"])
         self.assertEqual(sorted(os.listdir(self.path("arcs"))), ["t.lzh", "x.txt"])
+
+
+
+class LargeArchives(Case):
+    def test_members_past_2_gib(self):
+        # A 3 GiB member of zeros, kept sparse: its data is a hole, so the
+        # archive takes almost no disk space and copying it is quick.
+        big = 3 << 30
+        arc = self.path("big.lzh")
+        small = b"small\n"
+        with open(arc, "wb") as f:
+            f.write(member("zeros.bin", b"", orig=big, crc=0, packed_size=big))  # CRC of zeros: 0
+            f.seek(big, os.SEEK_CUR)
+            f.write(member("small.txt", small))
+            f.write(b"\0")
+        new = text_bytes(5000, 9)
+        write(self.path("new.txt"), new)
+        steps = [
+            (["a", "big.lzh", "new.txt"], ["zeros.bin", "small.txt", "new.txt"]),
+            (["d", "big.lzh", "small.txt"], ["zeros.bin", "new.txt"]),
+            (["a", "big.lzh", "new.txt"], ["zeros.bin", "new.txt"]),
+        ]
+        for args, want in steps:
+            rc, out, _ = zq(args, self.dir)
+            self.assertEqual(rc, 0, out)
+            walked = header_walk(arc)
+            self.assertEqual([n for n, _ in walked], want, args)
+            self.assertGreater(walked[1][1], big, "second member past 3 GiB")
+            self.assertLess(os.stat(arc).st_blocks * 512, 64 << 20, "still sparse")
+        os.makedirs(self.path("out"))
+        rc, out, _ = zq(["x", "../big.lzh", "new.txt"], self.path("out"))
+        self.assertEqual(rc, 0, out)
+        self.assertEqual(read(self.path("out", "new.txt")), new)
+        rc, out, _ = zq(["l", "big.lzh"], self.dir)
+        self.assertIn("3221225472", out)
 
 
 if __name__ == "__main__":

@@ -190,3 +190,21 @@ def run_on_terminal(args, cwd, stdin=b"", env=None, timeout=120):
         reader.join(timeout)
         os.close(master)
     return p.returncode, b"".join(chunks).decode("latin-1"), err.decode("latin-1")
+
+
+def header_walk(path):
+    """(name, offset) of the level-0/1 members of an archive file, read header
+    by header with seeks, so archives of any size can be walked."""
+    out = []
+    with open(path, "rb") as f:
+        pos = 0
+        while True:
+            f.seek(pos)
+            head = f.read(2)
+            if len(head) < 2 or head[0] == 0:
+                return out
+            base = head + f.read(head[0])
+            packed = int.from_bytes(base[7:11], "little")
+            n = base[21]
+            out.append((base[22:22 + n].decode("latin-1").replace("\\", "/"), pos))
+            pos += head[0] + 2 + packed
