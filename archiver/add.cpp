@@ -4,6 +4,7 @@
 #include "add.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -32,6 +33,11 @@ member_header out_hdr;
 
 // Why writing the archive failed (for the closing message).
 std::string failure;
+
+// Work files of this run for extended-attribute lists, named after the
+// process so that two runs in one directory never share one.
+std::string ea_file_work;
+std::string ea_dir_work;
 
 // Entries of the table in the order of their lookup keys.
 std::vector<size_t> key_order;
@@ -150,15 +156,15 @@ int store_empty_dir(archive_job& job, file_entry& entry) {
 // when they could not be read (the file is then not stored either); EA_NONE
 // when there is nothing to keep.  A write failure is passed on in `failed`.
 int store_ea_member(archive_job& job, file_entry& entry, int& failed) {
-  host::remove_file(EA_FILE_TMP);
-  int saved = save_eas(job, entry.name, EA_FILE_TMP);
+  host::remove_file(ea_file_work);
+  int saved = save_eas(job, entry.name, ea_file_work.c_str());
   if (saved != EA_SAVED) return saved;
   file_entry ea{ea_member_name(job, entry.name), FT_FILE, false};
   // The owner is named as its own member will be (no "." or ".." parts).
   job.ea_owner = stored_path(entry.name);
   failed = add_item(job, ea, 1);
   job.ea_member = false;
-  host::remove_file(EA_FILE_TMP);
+  host::remove_file(ea_file_work);
   return saved;
 }
 
@@ -166,7 +172,7 @@ int store_ea_member(archive_job& job, file_entry& entry, int& failed) {
 
 int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   job.ea_member = ea_flag != 0;
-  std::string source = ea_flag ? std::string("eafile.tmp") : entry.name;
+  std::string source = ea_flag ? ea_file_work : entry.name;
   if (!ea_flag) job.ea_owner = entry.name;
   if (!ea_flag && (entry.flags & FT_FILE) && (entry.flags & FT_EAS)) {
     int failed = 0;
@@ -186,8 +192,8 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
 
   if (entry.flags & FT_DIR) {
     if (entry.flags & FT_EAS) {
-      host::remove_file(EA_DIR_TMP);
-      int saved = save_eas(job, entry.name, EA_DIR_TMP);
+      host::remove_file(ea_dir_work);
+      int saved = save_eas(job, entry.name, ea_dir_work.c_str());
       if (saved == EA_FAILED) {
         job.incomplete = true;
         return 0;
@@ -195,7 +201,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
       if (saved == EA_NONE) entry.flags &= ~FT_EAS;
     }
     if (entry.flags & FT_EAS) {
-      source = EA_DIR_TMP;
+      source = ea_dir_work;
     } else if (!(entry.flags & FT_EMPTY_DIR)) {
       entry.flags |= FT_STORED;
       return 0;
@@ -512,6 +518,9 @@ int update_archive(archive_job& job) {
 
 int cmd_add(archive_job& job) {
   set_abort_file("");
+  ea_file_work = "eafile." + std::to_string(getpid()) + ".tmp";
+  ea_dir_work = "eadir." + std::to_string(getpid()) + ".tmp";
+  set_abort_work_files(ea_file_work, ea_dir_work);
   static bool registered = false;
   if (!registered) {
     registered = true;
@@ -570,8 +579,8 @@ int cmd_add(archive_job& job) {
   release_file_table();
   key_order.clear();
   if (!job.ea_buffer.empty()) {
-    host::remove_file("eadir.tmp");
-    host::remove_file("eafile.tmp");
+    host::remove_file(ea_dir_work);
+    host::remove_file(ea_file_work);
     std::vector<unsigned char>().swap(job.ea_buffer);
   }
   // Anything left out (unreadable, not a regular file, too many files)

@@ -15,8 +15,10 @@
 // in-memory image built from, and turned back into, host::ExtAttr lists.
 //
 // Work files in the current directory: "eafile.tmp" (a file's list) and
-// "eadir.tmp" (a directory's list); "Apply-Ea.Cmd" is the batch file the add
-// command stores for programs that do not restore attributes themselves.
+// "eadir.tmp" (a directory's list) while extracting; the add command uses
+// names of its own process ("eafile.<pid>.tmp", "eadir.<pid>.tmp").
+// "Apply-Ea.Cmd" is the batch file the add command stores for programs that
+// do not restore attributes themselves.
 #pragma once
 
 #include <cstdint>

@@ -469,33 +469,48 @@ DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t ori
   int r = kStart;
   uint32_t count = 0;
   uint16_t crc = 0;
-  std::vector<unsigned char> buf;
-  buf.reserve(16384);
+  // Output collects here and is written when 16384 bytes are reached; a
+  // match may run up to 59 bytes past that.
+  constexpr size_t kOut = 16384;
+  std::vector<unsigned char> buf(kOut + kMaxMatch);
+  size_t used = 0;
   auto flush = [&]() {
-    if (buf.empty()) return true;
-    bool ok = std::fwrite(buf.data(), 1, buf.size(), out) == buf.size();
-    for (size_t off = 0; off < buf.size(); off += 16384) {
-      size_t k = std::min<size_t>(16384, buf.size() - off);
+    if (used == 0) return true;
+    bool ok = std::fwrite(buf.data(), 1, used, out) == used;
+    for (size_t off = 0; off < used; off += 16384) {
+      size_t k = std::min<size_t>(16384, used - off);
       crc = crc16_update(crc, uint16_t(k), buf.data() + off);
     }
-    buf.clear();
+    used = 0;
     return ok;
   };
-  auto get_bit = [&]() -> unsigned {
-    if (bits.bits() == 0) bits.refill();
-    unsigned b = bits.peek(1);
-    bits.consume(1);
-    return b;
-  };
   auto put = [&](unsigned char b) {
-    buf.push_back(b);
+    buf[used++] = b;
     text[r] = b;
     r = (r + 1) & (kRing - 1);
     count++;
   };
   while (count < orig_size) {
+    // The walk from the root takes one bit per node, from a copy of the bit
+    // buffer; it refills only when that runs dry (a code deeper than the
+    // buffer, which only damaged or hostile streams reach).
+    if (bits.bits() < 32) bits.refill();
+    uint64_t b = bits.buffer();
+    unsigned left = bits.bits(), taken = 0;
     int c = tree.son[kRoot];
-    while (c < kTree) c = tree.son[c + int(get_bit())];
+    while (c < kTree) {
+      if (taken == left) {
+        bits.consume(taken);
+        bits.refill();
+        b = bits.buffer();
+        left = bits.bits();
+        taken = 0;
+      }
+      c = tree.son[c + int(b >> 63)];
+      b <<= 1;
+      taken++;
+    }
+    bits.consume(taken);
     c -= kTree;
     tree.update(c);
     if (c < 256) {
@@ -511,7 +526,7 @@ DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t ori
       // A match running past the original size stops there.
       for (int k = 0; k < n && count < orig_size; k++) put(text[(from + k) & (kRing - 1)]);
     }
-    if (buf.size() >= 16384) {
+    if (used >= kOut) {
       if (!flush()) {
         result.write_error = true;
         break;

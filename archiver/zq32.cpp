@@ -300,6 +300,7 @@ void report_error(int error) {
 // clean-up itself, which may run from a signal handler, needs no memory.
 std::string abort_host_path;
 std::string abort_message;
+std::string abort_work_files[2];  // host paths of the run's work files
 dev_t abort_dev = 0;  // the recorded file itself: another file put under
 ino_t abort_ino = 0;  // its name is never removed
 
@@ -316,6 +317,11 @@ void set_abort_file(const std::string& name, int fd) {
 }
 const std::string& abort_file() { return abort_name; }
 
+void set_abort_work_files(const std::string& first, const std::string& second) {
+  abort_work_files[0] = host::to_host_path(first);
+  abort_work_files[1] = host::to_host_path(second);
+}
+
 void abort_cleanup() {
   if (abort_name.empty()) return;
   std::fflush(stdout);
@@ -328,8 +334,8 @@ void abort_cleanup() {
   if (!abort_host_path.empty() && lstat(abort_host_path.c_str(), &st) == 0 &&
       st.st_dev == abort_dev && st.st_ino == abort_ino)
     unlink(abort_host_path.c_str());
-  unlink("eadir.tmp");
-  unlink("eafile.tmp");
+  for (const std::string& work : abort_work_files)
+    if (!work.empty()) unlink(work.c_str());
   abort_name.clear();
 }
 

@@ -112,6 +112,8 @@ void abort_cleanup();
 // descriptor `fd`, or from the name); "" clears the record.
 void set_abort_file(const std::string& name, int fd = -1);
 const std::string& abort_file();
+// The run's own work files, which the exit routine removes too.
+void set_abort_work_files(const std::string& first, const std::string& second);
 
 // Allocate-or-exit: "\nOut of memory.  %u bytes requested\n", exit code 3.
 void* zq_alloc(size_t size);

@@ -16,8 +16,8 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
-from lzhtool import (ZQ32, crc16, header_walk, level0_header, members, read, run,  # noqa: E402
-                     text_bytes, write, zq)
+from lzhtool import ZQ32, header_walk, members, read, run, text_bytes, write, zq  # noqa: E402
+from lzhwrite import member  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), ".."))
 
@@ -354,9 +354,9 @@ class LargeArchives(Case):
         arc = self.path("big.lzh")
         small = b"small\n"
         with open(arc, "wb") as f:
-            f.write(level0_header("zeros.bin", big, big, 0))  # CRC of zeros is 0
+            f.write(member("zeros.bin", b"", orig=big, crc=0, packed_size=big))  # CRC of zeros: 0
             f.seek(big, os.SEEK_CUR)
-            f.write(level0_header("small.txt", len(small), len(small), crc16(small)) + small)
+            f.write(member("small.txt", small))
             f.write(b"\0")
         new = text_bytes(5000, 9)
         write(self.path("new.txt"), new)

@@ -34,9 +34,14 @@ constexpr unsigned short ATTR_TITLE = 0x1A00;
 constexpr unsigned short ATTR_BAR = 0x1F00;
 constexpr int WORD_MAX = 79;
 
-char lkup_index_fname[80];
-char prefix[3];
-int init = 0;
+// The screen's state.
+struct LookupScreenState {
+  char lkup_index_fname[80] = "";  // where the temporary index goes
+  char prefix[3] = "";             // the disc's drive, for the lookup layer
+  int init = 0;                    // the two above are worked out
+  bool progress_shown = false;     // the progress lines stand below the cursor
+};
+LookupScreenState state;
 char cmmd_str[65] = " <Enter>-View File <F7>-Search Another Word <F8>-Find More Occur";
 
 void bell() { host::con_puts("\a"); }
@@ -69,8 +74,9 @@ bool index_in(const std::string& dir) {
   std::string sep = dir[0] == '/' ? "/" : "\\";
   if (dir.back() == '\\' || dir.back() == '/') sep = "";
   std::string name = dir + sep + lookup_report_name();
-  if (name.size() >= sizeof lkup_index_fname) return false;
-  std::snprintf(lkup_index_fname, sizeof lkup_index_fname, "%s", name.c_str());
+  if (name.size() >= sizeof state.lkup_index_fname) return false;
+  std::snprintf(state.lkup_index_fname, sizeof state.lkup_index_fname, "%s",
+                name.c_str());
   return true;
 }
 
@@ -90,19 +96,20 @@ bool on_drive(const char* path) {
 // Free bytes where the temporary index goes: its drive, or (for a host
 // directory from TEMP or TMP) the file system that holds it.
 long index_free_space() {
-  if (on_drive(lkup_index_fname)) return avail_dspace(lkup_index_fname[0]);
-  std::string dir = lkup_index_fname;
+  if (on_drive(state.lkup_index_fname)) return avail_dspace(state.lkup_index_fname[0]);
+  std::string dir = state.lkup_index_fname;
   size_t cut = dir.find_last_of("/\\");
   dir = cut == std::string::npos ? "." : dir.substr(0, cut == 0 ? 1 : cut);
   return static_cast<long>(host::free_space(dir));
 }
 
 std::string index_free_text() {
-  if (on_drive(lkup_index_fname)) return get_avail_dspace(lkup_index_fname[0]);
+  if (on_drive(state.lkup_index_fname))
+    return get_avail_dspace(state.lkup_index_fname[0]);
   return std::string(comma_num(index_free_space())) + " Bytes";
 }
 
-void remove_index() { host::remove_file(lkup_index_fname); }
+void remove_index() { host::remove_file(state.lkup_index_fname); }
 
 // Row 1: "Word Lookup: " and the title, centred, bright green on blue.
 void prnt_titlebar(const char* title) {
@@ -191,14 +198,13 @@ int get_word(char* word) {
 }
 
 constexpr int PROGRESS_ROWS = 3;
-bool progress_shown = false;  // the progress lines stand below the cursor
 
 // Progress after each searched file; Esc stops the search.  Other keys
 // typed meanwhile are kept for the list, in order.
 int display_poll(int matches, long fsize) {
   int row = 0, col = 0;
   host::console().get_cursor(row, col);
-  progress_shown = true;
+  state.progress_shown = true;
   host::con_puts("Press ESC to stop the search...\n");
   host::con_printf("Matches found: %d\n", matches);
   host::con_printf("Index file size: %ld\n", fsize);
@@ -223,7 +229,7 @@ int create_index(const char* word) {
   host::con_text_attr(0x07);
   host::con_goto(2, 0);
   host::con_puts("Please wait...\n\n");
-  host::con_printf("Creating temporary index file: %s\n", lkup_index_fname);
+  host::con_printf("Creating temporary index file: %s\n", state.lkup_index_fname);
   host::con_printf("Available disk space: %s.\n", index_free_text().c_str());
   long f = index_free_space();
   if (f < 3000) {
@@ -241,18 +247,18 @@ int create_index(const char* word) {
   }
   host::con_puts("\n");
   set_poll_func(display_poll);
-  FILE* out = host::open_file(lkup_index_fname, "w");
+  FILE* out = host::open_file(state.lkup_index_fname, "w");
   if (!out) {
-    error_text(std::string("Can't open file ") + lkup_index_fname + "\n.");
+    error_text(std::string("Can't open file ") + state.lkup_index_fname + "\n.");
     press_any_key();
     return 0;
   }
-  progress_shown = false;
+  state.progress_shown = false;
   int result = lk_extern_hook(out, word, config.LOOKUP_DATABASE);
   std::fclose(out);
   if (result == 0) {
     // The message takes the place of the progress lines, not part of them.
-    if (progress_shown) {
+    if (state.progress_shown) {
       int row = 0, col = 0;
       host::console().get_cursor(row, col);
       for (int k = 0; k < PROGRESS_ROWS; ++k) {
@@ -393,7 +399,7 @@ bool search_and_list(const char* word) {
     remove_index();
     return false;
   }
-  if (!scrollview_init(lkup_index_fname, TRUE, 1)) {
+  if (!scrollview_init(state.lkup_index_fname, TRUE, 1)) {
     remove_index();
     return false;
   }
@@ -410,11 +416,11 @@ void close_list() {
 }  // namespace
 
 void word_lookup() {
-  if (!init) {
+  if (!state.init) {
     make_filename();
-    std::snprintf(prefix, sizeof prefix, "%c:", config.cdrom_drive);
-    set_file_prefix(prefix);
-    init = 1;
+    std::snprintf(state.prefix, sizeof state.prefix, "%c:", config.cdrom_drive);
+    set_file_prefix(state.prefix);
+    state.init = 1;
   }
   // The screen's own layer: the layers under it are not drawn again.
   ScreenLayer own(Layer::Screen, nullptr);
@@ -473,7 +479,4 @@ void word_lookup() {
   }
 }
 
-void stlookup_reset() {
-  init = 0;
-  lkup_index_fname[0] = '\0';
-}
+void stlookup_reset() { state = LookupScreenState{}; }

@@ -171,7 +171,8 @@ static void draw_layers(const std::vector<uint16_t>& real) {
     const int h = std::min(e.rows, rows), w = std::min(e.cols, cols);
     std::vector<uint16_t> part(static_cast<size_t>(h) * w);
     for (int r = 0; r < h; ++r)
-      for (int c = 0; c < w; ++c) part[static_cast<size_t>(r) * w + c] = real[static_cast<size_t>(r) * cols + c];
+      for (int c = 0; c < w; ++c)
+        part[static_cast<size_t>(r) * w + c] = real[static_cast<size_t>(r) * cols + c];
     con.write_cells(0, 0, w, h, part.data());
   }
   con.flush();

@@ -3,7 +3,6 @@ member headers, a corpus of test files, and running the programs."""
 import os
 import random
 import shutil
-import struct
 import subprocess
 import sys
 
@@ -191,23 +190,6 @@ def run_on_terminal(args, cwd, stdin=b"", env=None, timeout=120):
         reader.join(timeout)
         os.close(master)
     return p.returncode, b"".join(chunks).decode("latin-1"), err.decode("latin-1")
-
-
-def crc16(data, crc=0):
-    """CRC-16/ARC, as LZH members carry it."""
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ (0xA001 if crc & 1 else 0)
-    return crc
-
-
-def level0_header(name, packed, orig, crc, method=b"-lh0-", attr=0x20):
-    """The base header of a level-0 member (its data follows it)."""
-    name = name.encode() if isinstance(name, str) else name
-    body = method + struct.pack("<IIHHBBB", packed, orig, 0, (21 << 9) | (1 << 5) | 1,
-                                attr, 0, len(name)) + name + struct.pack("<H", crc)
-    return bytes([len(body), sum(body) & 0xFF]) + body
 
 
 def header_walk(path):
