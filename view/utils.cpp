@@ -10,12 +10,12 @@
 #include "colours.h"
 #include "console.h"
 #include "datadef.h"
+#include "dospath.h"
 #include "host.h"
 #include "kb.h"
 #include "language.h"
 #include "video.h"
 #include "view.h"
-#include <strings.h>
 
 // ------------------------------------------------------------ linked stack
 
@@ -108,8 +108,7 @@ int winexe_check(const char* filename) {
 }
 
 int SFXexe_check(const char* fname) {
-  size_t n = strlen(fname);
-  if (n < 5 || strcasecmp(fname + n - 4, ".exe") != 0) return FALSE;
+  if (strlen(fname) < 5 || !host::ends_with_nocase(fname, ".exe")) return FALSE;
   FilePtr f = open_binary(fname);
   if (!f) return FALSE;
   for (const SFX_SIG& s : SFXlist) {
