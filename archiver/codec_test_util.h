@@ -103,6 +103,22 @@ inline Bytes text_bytes(size_t n, uint32_t seed) {
   return b;
 }
 
+// `unit` repeated until the data is n bytes long.
+inline Bytes periodic(const Bytes& unit, size_t n) {
+  Bytes b;
+  while (b.size() < n) b.insert(b.end(), unit.begin(), unit.end());
+  b.resize(n);
+  return b;
+}
+
+// n bytes drawn from 16 letters (`first` and the 15 after it): compressible,
+// but with long matches only where the data repeats.
+inline Bytes sixteen_letters(size_t n, uint32_t seed, char first) {
+  Bytes b = random_bytes(n, seed);
+  for (auto& c : b) c = uint8_t(first + (c & 15));
+  return b;
+}
+
 // Executable-like data: runs of structure mixed with noise.
 inline Bytes binary_bytes(size_t n, uint32_t seed) {
   std::mt19937 g(seed);
@@ -349,6 +365,39 @@ inline Bytes small_alphabet_bytes(size_t n, uint32_t seed) {
   Bytes b(n);
   for (auto& x : b) x = uint8_t("etaoinsr"[g() % 8]);
   return b;
+}
+
+}  // namespace codec_test
+
+namespace codec_test {
+
+// Packs the named files of `dir` into `arc` with jlha's command letters (for
+// example "a1o5q"); the members of the archive, none when jlha failed.
+inline std::vector<Member> jlha_pack(const std::string& dir, const std::string& arc,
+                                     const std::string& command,
+                                     const std::vector<std::pair<std::string, Bytes>>& files) {
+  std::string cmd = "cd '" + dir + "' && jlha " + command + " '" + arc + "'";
+  for (auto& f : files) cmd += " '" + f.first + "'";
+  int status = 0;
+  run_capture(cmd + " >/dev/null 2>&1", &status);
+  if (status != 0) return {};
+  return parse_lzh(read_file(arc));
+}
+
+// Decodes a member straight from the archive file, followed by the next
+// member's bytes (the decoder must stop at its packed size): `decode` is
+// called with the input at the member's data and an empty output file.
+template <class Decode>
+Unpacked decode_member(const std::string& arc, const Member& m, Decode decode) {
+  FILE* in = std::fopen(arc.c_str(), "rb");
+  std::fseek(in, long(m.data), SEEK_SET);
+  FILE* out = std::tmpfile();
+  Unpacked u;
+  u.result = decode(in, out);
+  u.data = read_all(out);
+  std::fclose(in);
+  std::fclose(out);
+  return u;
 }
 
 }  // namespace codec_test

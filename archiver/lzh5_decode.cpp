@@ -230,6 +230,22 @@ bool Lh5Decoder::read_block_header() {
   return true;
 }
 
+// The distance of a match whose length was just decoded: its class by the
+// distance code, then the bits below the class's leading one.  Needs 31
+// bits in the buffer (at most 16 for the code, 15 more), which the 56 of a
+// refill leave after a length code.
+inline unsigned read_distance(lzh::PackedInput::Fast& f, const SmallTable& t) {
+  uint32_t e = t.lookup(f.buf);
+  f.consume((e >> 16) & 0xFF);
+  unsigned cls = e & 0xFFFF;
+  unsigned dist = cls;
+  if (cls > 1) {
+    dist = (1u << (cls - 1)) + f.peek(cls - 1);
+    f.consume(cls - 1);
+  }
+  return dist + 1;
+}
+
 // Copies `len` bytes from `dist` back; overlapping copies repeat the pattern.
 inline void copy_match(unsigned char* dst, unsigned dist, unsigned len) {
   const unsigned char* src = dst - dist;
@@ -314,15 +330,7 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
         continue;
       }
       unsigned len = c - 253;
-      e = small_.lookup(f.buf);
-      f.consume((e >> 16) & 0xFF);
-      unsigned cls = e & 0xFFFF;
-      unsigned dist = cls;
-      if (cls > 1) {
-        dist = (1u << (cls - 1)) + f.peek(cls - 1);
-        f.consume(cls - 1);
-      }
-      dist += 1;
+      unsigned dist = read_distance(f, small_);
       if (dist > history + r) before_start_ = true;
       copy_match_fast(out + r, dist, len);
       r += len;
@@ -341,17 +349,7 @@ bool Lh5Decoder::decode(unsigned char* out, size_t n, size_t& produced, uint64_t
       continue;
     }
     unsigned len = c - 253;
-    e = small_.lookup(f.buf);
-    f.consume((e >> 16) & 0xFF);
-    unsigned cls = e & 0xFFFF;
-    unsigned dist = cls;
-    if (cls > 1) {
-      // At least 56 - 32 bits are left after the two codes: enough for the
-      // at most 15 extra bits.
-      dist = (1u << (cls - 1)) + f.peek(cls - 1);
-      f.consume(cls - 1);
-    }
-    dist += 1;
+    unsigned dist = read_distance(f, small_);
     if (dist > history + r) before_start_ = true;
     unsigned k = unsigned(std::min<size_t>(len, n - r));
     copy_match(out + r, dist, k);

@@ -80,13 +80,7 @@ TEST(LzhInterop, Lh5DecoderReadsJlhaArchives) {
   for (const char* level : {"0", "1", "2"}) {
     SCOPED_TRACE(std::string("level ") + level);
     std::string arc = dir / (std::string("j") + level + ".lzh");
-    std::string cmd = "cd '" + dir.path() + "' && jlha a" + level + "o5q '" + arc + "'";
-    for (auto& f : files) cmd += " " + f.first;
-    int status = 0;
-    run_capture(cmd + " >/dev/null 2>&1", &status);
-    ASSERT_EQ(status, 0);
-    Bytes a = read_file(arc);
-    std::vector<Member> members = parse_lzh(a);
+    std::vector<Member> members = jlha_pack(dir.path(), arc, std::string("a") + level + "o5q", files);
     ASSERT_EQ(members.size(), files.size());
     for (size_t i = 0; i < files.size(); i++) {
       const Member& m = members[i];
@@ -94,15 +88,11 @@ TEST(LzhInterop, Lh5DecoderReadsJlhaArchives) {
       // jlha stores what does not shrink; the small text is such a case.
       if (m.method == "-lh0-") continue;
       EXPECT_EQ(m.method, "-lh5-");
-      // The member is decoded straight from the archive file, followed by
-      // the next member's bytes: the decoder must stop at its packed size.
-      FILE* in = std::fopen(arc.c_str(), "rb");
-      std::fseek(in, long(m.data), SEEK_SET);
-      FILE* out = std::tmpfile();
-      DecodeResult r = lzh5_decode(in, out, m.packed_size, m.orig_size);
-      Bytes got = read_all(out);
-      std::fclose(in);
-      std::fclose(out);
+      Unpacked u = decode_member(arc, m, [&](FILE* in, FILE* out) {
+        return lzh5_decode(in, out, m.packed_size, m.orig_size);
+      });
+      const DecodeResult& r = u.result;
+      const Bytes& got = u.data;
       EXPECT_FALSE(r.damaged);
       EXPECT_EQ(r.crc, m.crc);
       EXPECT_TRUE(got == files[i].second);

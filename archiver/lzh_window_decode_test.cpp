@@ -12,21 +12,6 @@ using namespace codec_test;
 
 namespace {
 
-// `unit` repeated until n bytes.
-Bytes periodic(const Bytes& unit, size_t n) {
-  Bytes b;
-  while (b.size() < n) b.insert(b.end(), unit.begin(), unit.end());
-  b.resize(n);
-  return b;
-}
-
-// Bytes drawn from 16 letters: only repeats give long matches.
-Bytes letters(size_t n, uint32_t seed) {
-  Bytes b = random_bytes(n, seed);
-  for (auto& c : b) c = uint8_t('a' + (c & 15));
-  return b;
-}
-
 TEST(LzhWindowDecode, JlhaStreamsOfEveryWindow) {
   if (!have_tool("jlha")) GTEST_SKIP() << "jlha not installed";
   struct Method {
@@ -39,8 +24,8 @@ TEST(LzhWindowDecode, JlhaStreamsOfEveryWindow) {
   for (unsigned bits : {13u, 15u, 16u}) {
     size_t window = size_t(1) << bits;
     for (size_t period : {window - 1, window})
-      files.push_back(
-          {"edge" + std::to_string(period), periodic(letters(period, bits), 3 * window + 777)});
+      files.push_back({"edge" + std::to_string(period),
+                       periodic(sixteen_letters(period, bits, 'a'), 3 * window + 777)});
   }
   files.push_back({"text", text_bytes(300000, 31)});
   files.push_back({"binary", binary_bytes(200000, 32)});
@@ -54,7 +39,7 @@ TEST(LzhWindowDecode, JlhaStreamsOfEveryWindow) {
   files.push_back({"short", [] {
                      Bytes b;
                      for (int i = 0; i < 3000; i++) {
-                       Bytes unit = letters(size_t(2 + i % 14), uint32_t(i));
+                       Bytes unit = sixteen_letters(size_t(2 + i % 14), uint32_t(i), 'a');
                        Bytes rep = periodic(unit, size_t(20 + i % 200));
                        b.insert(b.end(), rep.begin(), rep.end());
                      }
@@ -71,25 +56,18 @@ TEST(LzhWindowDecode, JlhaStreamsOfEveryWindow) {
   for (const Method& m : methods) {
     SCOPED_TRACE(m.id);
     std::string arc = dir / (std::string("j") + m.option + ".lzh");
-    std::string cmd = "cd '" + dir.path() + "' && jlha a1o" + m.option + "q '" + arc + "'";
-    for (auto& f : files) cmd += " '" + f.first + "'";
-    int status = 0;
-    run_capture(cmd + " >/dev/null 2>&1", &status);
-    ASSERT_EQ(status, 0);
-    Bytes a = read_file(arc);
-    std::vector<Member> members = parse_lzh(a);
+    std::vector<Member> members =
+        jlha_pack(dir.path(), arc, std::string("a1o") + m.option + "q", files);
     ASSERT_EQ(members.size(), files.size());
     for (size_t i = 0; i < files.size(); i++) {
       const Member& mem = members[i];
       SCOPED_TRACE(files[i].first);
       ASSERT_EQ(mem.method, m.id);
-      FILE* in = std::fopen(arc.c_str(), "rb");
-      std::fseek(in, long(mem.data), SEEK_SET);
-      FILE* out = std::tmpfile();
-      DecodeResult r = lzh_decode(in, out, mem.packed_size, mem.orig_size, m.window_bits, nullptr);
-      Bytes got = read_all(out);
-      std::fclose(in);
-      std::fclose(out);
+      Unpacked u = decode_member(arc, mem, [&](FILE* in, FILE* out) {
+        return lzh_decode(in, out, mem.packed_size, mem.orig_size, m.window_bits, nullptr);
+      });
+      const DecodeResult& r = u.result;
+      const Bytes& got = u.data;
       EXPECT_FALSE(r.damaged);
       EXPECT_EQ(r.crc, mem.crc);
       EXPECT_TRUE(got == files[i].second) << "got " << got.size() << " bytes";

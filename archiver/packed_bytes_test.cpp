@@ -29,14 +29,6 @@ Bytes cat(Bytes a, const Bytes& b) {
   return a;
 }
 
-// `unit` repeated until the data is n bytes long.
-Bytes periodic(const Bytes& unit, size_t n) {
-  Bytes b;
-  while (b.size() < n) b.insert(b.end(), unit.begin(), unit.end());
-  b.resize(n);
-  return b;
-}
-
 // n bytes drawn from the 16 hex digits: compressible, but with long matches
 // only where the data repeats.
 Bytes hex_digits(size_t n, uint32_t seed) {

@@ -180,6 +180,14 @@ void config_reset() {
   sync_tables();
 }
 
+void config_add_uncompress(const char* ext, const char* prog) {
+  PROG_PATHS rec{};
+  set_field(rec.ext, ext);
+  set_field(rec.prog, prog);
+  uncmprs_tbl.push_back(rec);
+  sync_tables();
+}
+
 void load_config(char drive, const char* arg_cfg) {
   drive = static_cast<char>(toupper(static_cast<unsigned char>(drive)));
   std::string path;

@@ -20,6 +20,7 @@
 #include "host.h"
 #include "kb.h"
 #include "language.h"
+#include "plaindir.h"
 #include "rockridg.h"
 #include "stlookup.h"
 #include "stunzip.h"
@@ -187,7 +188,11 @@ void enter_directory(char* filename) {
   char index[SCRN_FNAME_LEN];
   snprintf(index, sizeof index, "%s%s", dir.c_str(), tr(default_index));
   if (!find_file(index)) snprintf(index, sizeof index, "%s%s", dir.c_str(), "00_index.txt");
-  if (!find_file(index)) return;
+  if (!find_file(index)) {
+    // A tree without a disc configuration lists such a directory itself.
+    if (plain_dir_session()) view_generated_index(dir, title);
+    return;
+  }
   view_index(index, title);
 }
 
@@ -272,7 +277,7 @@ void view_index(char* path_name, char* title) {
   init_scrn(title, FALSE);
   ScrollScreen layout([title] { init_scrn(title, FALSE); });
   for (;;) {
-    int c = check_key(path_name);
+    int c = check_key(index_base_dir(path_name));
     if (index_screen_key(c)) continue;
     if (c == KEY_ALT_G) {
       std::string language = get_lang_type();

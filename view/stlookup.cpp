@@ -17,6 +17,7 @@
 #include "config.h"
 #include "console.h"
 #include "datadef.h"
+#include "dirscan.h"
 #include "display.h"
 #include "dosint.h"
 #include "file.h"
@@ -144,7 +145,8 @@ int get_word(char* word) {
   show_cursor(true);
   host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_goto(2, 0);
-  if (!std::isalpha(static_cast<unsigned char>(config.LOOKUP_DATABASE[0]))) {
+  if (!std::isalpha(static_cast<unsigned char>(config.LOOKUP_DATABASE[0])) &&
+      !direct_scan_available()) {
     host::con_puts("This cdrom does not support the word lookup function.\n");
     press_any_key();
     show_cursor(false);
@@ -253,7 +255,9 @@ int create_index(const char* word) {
     return 0;
   }
   state.progress_shown = false;
-  int result = lk_extern_hook(out, word, config.LOOKUP_DATABASE);
+  // A tree without a database is searched file by file.
+  int result = direct_scan_available() ? direct_scan_hook(out, word)
+                                       : lk_extern_hook(out, word, config.LOOKUP_DATABASE);
   std::fclose(out);
   if (result == 0) {
     // The message takes the place of the progress lines, not part of them.
@@ -297,10 +301,15 @@ std::string find_filename(long offset) {
     if (get_next_char() != '*') return "";
     banner = 0;
   }
+  // A path with blanks is quoted in the banner.
   std::string text = index_line(banner).substr(0, 79);
   size_t p = text.find("File: ");
   if (p == std::string::npos) return "";
   std::string name = text.substr(p + 6);
+  if (!name.empty() && name[0] == '"') {
+    size_t close = name.find('"', 1);
+    return close == std::string::npos ? "" : name.substr(1, close - 1);
+  }
   size_t end = name.find_first_of("* ");
   if (end != std::string::npos) name.resize(end);
   return name;

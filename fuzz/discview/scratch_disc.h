@@ -18,10 +18,16 @@
 #include "host.h"
 #include "view.h"
 
+// Present when a sanitizer runtime is linked in.
+extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
+
 namespace fuzz {
 
 [[noreturn]] inline void broken(const char* what) {
   std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+  // libFuzzer runs with the target's stderr closed; the sanitizers' report
+  // channel stays open.
+  if (__sanitizer_report_error_summary) __sanitizer_report_error_summary(what);
   std::abort();
 }
 

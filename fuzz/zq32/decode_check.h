@@ -20,6 +20,9 @@
 #include "codec.h"
 #include "crc.h"
 
+// Present when a sanitizer runtime is linked in.
+extern "C" void __sanitizer_report_error_summary(const char* summary) __attribute__((weak));
+
 namespace fuzz {
 
 // An output stream that only counts and checksums what is written.
@@ -39,6 +42,9 @@ inline ssize_t sink_write(void* cookie, const char* buf, size_t n) {
 // test see it.
 [[noreturn]] inline void broken(const char* what) {
   std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+  // libFuzzer runs with the target's stderr closed; the sanitizers' report
+  // channel stays open.
+  if (__sanitizer_report_error_summary) __sanitizer_report_error_summary(what);
   std::abort();
 }
 

@@ -5,8 +5,9 @@
 //
 // What must hold: a header that is accepted leaves the stream at its packed
 // data, right behind its headers; its name fits the record and is
-// slash-separated; its hdr_pos is where it was read; the reader's
-// printing wrapper agrees with it.
+// slash-separated; its hdr_pos is where it was read; the commands' wrapper
+// accepts the same member with the same extent (its names are made
+// readable, so they may differ).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fseek(fp, at, SEEK_SET);
     archive_job job;
     member_header* again = read_member_header(job, fp);
-    if (!again || again->name != h.name || again->span() != h.span())
+    if (!again || again->span() != h.span() || again->hdr_pos != h.hdr_pos)
       fuzz::broken("read_member_header disagrees with read_header");
     if (uint64_t(at) + h.span() > size) break;  // the data runs past the end
     std::fseek(fp, long(at + h.span()), SEEK_SET);
