@@ -73,7 +73,6 @@ run "a translation with other conversions is not used" "$tmp/work" 255 "" \
 DOS_DRIVES_TEST="D=$tmp/nocfg;E=$tmp/noidx;F=$tmp/disc"
 run "missing drive" "$tmp/work" 255 "" $'Drive Q: doesnt exist.\n' -- q:
 run "missing drive with a configuration file" "$tmp/work" 255 "" $'Drive Q: doesnt exist.\n' -- Q: x.cfg
-run "no cdrom.cfg" "$tmp/work" 255 "$loading" $'Can\'t find file D:\\cdrom.cfg\n' -- d:
 run "named configuration missing" "$tmp/work" 255 "$loading" $'Can\'t find file other.cfg\n' -- f: other.cfg
 run "three arguments are file mode" "$tmp/work" 255 "" $'Can\'t find file d:\n' -- d: other.cfg x
 run "current drive without an index" "$tmp/noidx" 255 "$loading" \
@@ -138,6 +137,11 @@ screen_run() {
 
 DOS_DRIVES_TEST="F=$tmp/disc"
 screen_run "given drive" "$tmp/work" 0 f:
+# A drive or directory without cdrom.cfg is browsed with generated indexes.
+DOS_DRIVES_TEST="D=$tmp/nocfg"
+screen_run "no cdrom.cfg on the drive" "$tmp/work" 0 d:
+screen_run "a directory without cdrom.cfg" "$tmp/work" 0 "$tmp/docs"
+DOS_DRIVES_TEST="F=$tmp/disc"
 screen_run "given drive, named configuration" "$tmp/work" 0 F: 'F:\cdrom.cfg'
 # No index test in this mode: the browser fails to open the root index.
 DOS_DRIVES_TEST="E=$tmp/noidx"

@@ -25,6 +25,8 @@ struct CONFIG_TYPE {
   char TRANS_DIR[80];      // no trailing backslash
   char LOOKUP_DATABASE[80];
   char GLB_INDX[80];       // relative to the disc root, no drive
+  int plain_tree;          // BOOL: a tree without cdrom.cfg, browsed with
+                           // generated indexes
 };
 
 // The configuration; all zero until load_config runs.
@@ -51,6 +53,10 @@ int in_another_disc(const char* fname);
 // Asks the user to insert disc number `disc` (plain console, the caller
 // repaints).  Returns disc when it is now in the drive, else 0.
 int swap_disc(int disc, const char* fname);
+
+// Adds {ext, prog} to the uncompress table as they stand (no drive rule):
+// a tree browsed without a configuration gets the host's programs so.
+void config_add_uncompress(const char* ext, const char* prog);
 
 // Empties the configuration record and both program tables (for tests).
 void config_reset();

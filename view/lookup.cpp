@@ -293,7 +293,9 @@ bool line_matches(const std::string& line) {
 }
 
 void write_banner(const std::string& path) {
-  std::string text = " File: " + path + " ";
+  // A path with blanks is quoted: the list opens the file the banner names.
+  bool quote = path.find(' ') != std::string::npos;
+  std::string text = " File: " + (quote ? "\"" + path + "\"" : path) + " ";
   std::string banner(79, '*');
   int start = (80 - static_cast<int>(text.size())) / 2 - 1;
   if (start < 1) start = 1;  // the banner always begins with '*'
@@ -463,6 +465,14 @@ uint32_t probe() {
   return 0;
 }
 
+// The word of a new search, lower-cased.
+void set_word(const char* arg_word) {
+  size_t n = 0;
+  for (; arg_word[n] != '\0' && n < sizeof word - 1; ++n)
+    word[n] = static_cast<char>(ascii_lower(static_cast<unsigned char>(arg_word[n])));
+  word[n] = '\0';
+}
+
 }  // namespace
 
 void set_file_prefix(const char* path_prx) { file_prx = path_prx; }
@@ -470,6 +480,22 @@ void set_fsize_limit(long max_size) { fsize_max = static_cast<int32_t>(max_size)
 void set_poll_func(int (*poll_func)(int, long)) { display_poll_func = poll_func; }
 void new_lkword() { new_word = 1; }
 int more_occur() { return index_full; }
+
+int lk_files_hook(FILE* fout, const char* arg_word, lk_file_source& source) {
+  out_fptr = fout;
+  broken = 0;
+  index_full = 0;
+  first_loop = 1;
+  if (new_word) {
+    set_word(arg_word);
+    source.restart();
+  }
+  int result = 0;
+  std::string path;
+  while (!index_full && source.next(path)) result += search_file(path);
+  new_word = 0;
+  return result;
+}
 
 const char* lookup_report_name() {
   static const std::string name = [] {
@@ -500,10 +526,7 @@ int lk_extern_hook(FILE* fout, const char* arg_word, const char* datafile) {
   if (!new_word) {
     result = search(x);
   } else {
-    size_t n = 0;
-    for (; arg_word[n] != '\0' && n < sizeof word - 1; ++n)
-      word[n] = static_cast<char>(ascii_lower(static_cast<unsigned char>(arg_word[n])));
-    word[n] = '\0';
+    set_word(arg_word);
     x = 0;
     ::lseek(fd, 0, SEEK_SET);
     int got = Read(fd, &hdr, LK_HEADER_SIZE, 1);

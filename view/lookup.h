@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Path of the database's directory 0 (the disc's drive, "D:").  The pointer
 // is kept, not the text.
@@ -33,6 +34,19 @@ const char* lookup_report_name();
 // file, else resuming the current word (arg_word is then ignored).  Returns
 // the number of matching lines written.
 int lk_extern_hook(FILE* fout, const char* arg_word, const char* datafile);
+
+// Where a search run without a database takes its files from.
+struct lk_file_source {
+  virtual ~lk_file_source() = default;
+  // Back to the first file (a new word).
+  virtual void restart() = 0;
+  // The path of the next file to search; false when none is left.
+  virtual bool next(std::string& path) = 0;
+};
+
+// One search run over the files of `source` instead of those a database
+// lists, with the same report, limit, poll and resumption as lk_extern_hook.
+int lk_files_hook(FILE* fout, const char* arg_word, lk_file_source& source);
 
 // ------------------------------------------------------- database format
 // Shared with the database builder.

@@ -13,9 +13,11 @@
 #include <cstring>
 #include <string>
 
+#include "colours.h"
 #include "config.h"
 #include "console.h"
 #include "datadef.h"
+#include "dirscan.h"
 #include "display.h"
 #include "dosint.h"
 #include "file.h"
@@ -30,8 +32,6 @@
 
 namespace {
 
-constexpr unsigned short ATTR_TITLE = 0x1A00;
-constexpr unsigned short ATTR_BAR = 0x1F00;
 constexpr int WORD_MAX = 79;
 
 // The screen's state.
@@ -116,7 +116,7 @@ void prnt_titlebar(const char* title) {
   std::string text = std::string("Word Lookup: ") + title;
   int col = video_cols() / 2 - 2 - static_cast<int>(std::strlen(title) + 13) / 2;
   if (col < 0 || col + static_cast<int>(text.size()) > video_cols()) col = 0;
-  set_attrib(ATTR_TITLE);
+  set_attrib(colour::TITLE);
   clear_row(1);
   pstring(1, col, "%s", text.c_str());
 }
@@ -132,7 +132,7 @@ void init_scrn(const char* word) {
   draw_cmmnd_bar();
   char bar[67];
   std::snprintf(bar, sizeof bar, "%-66.66s", tr(cmmd_str));
-  draw_key_legend(last_row(), bar, 66, ATTR_BAR, ATTR_TITLE);
+  draw_key_legend(last_row(), bar, 66, colour::BAR, colour::TITLE);
   video_update();
 }
 
@@ -143,9 +143,10 @@ int get_word(char* word) {
   video_update();
   ScreenLayer dialogue(video_rows(), video_cols(), true);
   show_cursor(true);
-  host::con_text_attr(0x07);
+  host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_goto(2, 0);
-  if (!std::isalpha(static_cast<unsigned char>(config.LOOKUP_DATABASE[0]))) {
+  if (!std::isalpha(static_cast<unsigned char>(config.LOOKUP_DATABASE[0])) &&
+      !direct_scan_available()) {
     host::con_puts("This cdrom does not support the word lookup function.\n");
     press_any_key();
     show_cursor(false);
@@ -226,7 +227,7 @@ int create_index(const char* word) {
   prnt_titlebar(title);
   video_update();
   ScreenLayer dialogue(video_rows(), video_cols(), true);
-  host::con_text_attr(0x07);
+  host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_goto(2, 0);
   host::con_puts("Please wait...\n\n");
   host::con_printf("Creating temporary index file: %s\n", state.lkup_index_fname);
@@ -254,7 +255,9 @@ int create_index(const char* word) {
     return 0;
   }
   state.progress_shown = false;
-  int result = lk_extern_hook(out, word, config.LOOKUP_DATABASE);
+  // A tree without a database is searched file by file.
+  int result = direct_scan_available() ? direct_scan_hook(out, word)
+                                       : lk_extern_hook(out, word, config.LOOKUP_DATABASE);
   std::fclose(out);
   if (result == 0) {
     // The message takes the place of the progress lines, not part of them.
@@ -298,10 +301,15 @@ std::string find_filename(long offset) {
     if (get_next_char() != '*') return "";
     banner = 0;
   }
+  // A path with blanks is quoted in the banner.
   std::string text = index_line(banner).substr(0, 79);
   size_t p = text.find("File: ");
   if (p == std::string::npos) return "";
   std::string name = text.substr(p + 6);
+  if (!name.empty() && name[0] == '"') {
+    size_t close = name.find('"', 1);
+    return close == std::string::npos ? "" : name.substr(1, close - 1);
+  }
   size_t end = name.find_first_of("* ");
   if (end != std::string::npos) name.resize(end);
   return name;
@@ -345,7 +353,7 @@ int find_more_check(const char* word) {
   cls();
   ScreenLayer dialogue(video_rows(), video_cols(), true);
   show_cursor(true);
-  host::con_text_attr(0x07);
+  host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_goto(0, 0);
   host::con_printf("There are still more occurrences of the word '%s' not listed \n", word);
   host::con_puts("because of the limit on the size of the index file.\n\n");

@@ -141,18 +141,23 @@ TEST_F(WordLookup, EnterOpensTheMatchAtItsLine) {
 
 // A banner whose name cannot be opened (it holds a blank, which ends the
 // name) rings the bell instead of ending the program in the viewer.
-TEST_F(WordLookup, EnterOnAFileThatCannotBeFoundRingsTheBell) {
+TEST_F(WordLookup, EnterOnAFileWithBlanksInItsNameOpensIt) {
   write_file(disc / "MY NOTES.TXT", "a cat\n");
   std::string cmd = mklookup_path() + " -q " + disc.string() + " " + (disc / "LOOKUP.DB").string();
   ASSERT_EQ(std::system(cmd.c_str()), 0);
+  type("cat\r");
+  run_until_dry(false);
+  // The banner quotes the name, so the blank does not end it.
+  EXPECT_GE(find(8, " File: \"D:\\MY NOTES.TXT\" "), 1) << screen();
+
   type("cat\r");
   keys({KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN});  // its "Line #" entry
   keys({KEY_ENTER});
   int bells_before = bells();
   run_until_dry(false);
-  EXPECT_GE(find(8, " File: D:\\MY NOTES.TXT "), 1) << screen();
-  EXPECT_EQ(find_row("Word Lookup: cat"), 1) << screen();
-  EXPECT_EQ(bells(), bells_before + 1);
+  EXPECT_EQ(find_row("Viewfile: D:\\MY NOTES.TXT"), 1) << screen();
+  EXPECT_EQ(find_row("a cat"), 2) << screen();
+  EXPECT_EQ(bells(), bells_before);
 }
 
 // F6 inside a viewer opened from the list: back on the list its bars speak

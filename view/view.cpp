@@ -14,6 +14,7 @@
 #include "dosint.h"
 #include "host.h"
 #include "language.h"
+#include "plaindir.h"
 #include "rockridg.h"
 #include "stflindx.h"
 #include "stvwfile.h"
@@ -226,9 +227,11 @@ int view_main(int argc, char** argv) {
 
   if (argc == 1) {
     map_working_disc();
+    if (std::string dir; plain_dir_wanted(argc, argv, dir)) return browse_plain_dir(dir);
     load_config('\0', nullptr);
     return run_disc(true);
   }
+  if (std::string dir; plain_dir_wanted(argc, argv, dir)) return browse_plain_dir(dir);
   if ((argc == 2 || argc == 3) && strlen(argv[1]) == 2 && argv[1][1] == ':') {
     load_config(argv[1][0], argc == 3 ? argv[2] : nullptr);
     return run_disc(false);

@@ -194,6 +194,7 @@ TEST_F(Start, ModesReadTheirConfiguration) {
     char drive;
     const char* title;
     bool map_f = false;
+    const char* d_dir = "DISC";  // what drive D: maps when the tree took it
   } cases[] = {
       {"a disc directory as the working directory", "DISC", {}, 'd', "Disc"},
       {"a disc directory as the argument", "", {"DISC"}, 'D', "Disc"},
@@ -201,7 +202,7 @@ TEST_F(Start, ModesReadTheirConfiguration) {
       {"given drive and file", "", {"f:", "F:\\other.cfg"}, 'F', "Other", true},
       {"a directory already mapped keeps its letter", "DOCS", {"@DISC"}, 'F', "Disc", true},
       {"a file: no configuration", "DOCS", {"a.txt"}, 0, ""},
-      {"a directory that is no disc is file mode", "", {"DOCS"}, 0, ""},
+      {"a directory that is no disc is browsed as one", "", {"DOCS"}, 'D', "", false, "DOCS"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,7 +218,7 @@ TEST_F(Start, ModesReadTheirConfiguration) {
     EXPECT_STREQ(config.DISC_TITLE, c.title);
     if (c.drive && c.drive != 'F') {
       // the disc took the first free letter from D
-      EXPECT_EQ(host::drive_root('D'), std::filesystem::canonical(at("DISC")).string());
+      EXPECT_EQ(host::drive_root('D'), std::filesystem::canonical(at(c.d_dir)).string());
     }
   }
 }

@@ -1,0 +1,211 @@
+// A plain directory browsed as a disc, with generated indexes.
+#include "plaindir.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "config.h"
+#include "console.h"
+#include "display.h"
+#include "dosint.h"
+#include "genindex.h"
+#include "host.h"
+#include "language.h"
+#include "stflindx.h"
+#include "video.h"
+#include "view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string temp_dir;  // host directory of the generated indexes
+int generated_count = 0;
+// Generated index files by path, with the directory each lists.
+std::map<std::string, std::string> generated;
+char base_buf[SCRN_FNAME_LEN];
+
+// A program of the host, found on PATH; "" when there is none.
+std::string on_path(const char* name) {
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t p = 0;
+  while (p <= dirs.size()) {
+    size_t end = dirs.find(':', p);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(p, end - p);
+    if (!dir.empty() && dir[0] == '/') {
+      std::string full = dir + "/" + name;
+      if (access(full.c_str(), X_OK) == 0 && !fs::is_directory(full)) return full;
+    }
+    p = end + 1;
+  }
+  return "";
+}
+
+// The configuration of a tree that has none: its drive, the host's ZIP
+// program for listing and unpacking, and zq32 for LZH archives.
+void plain_config(char drive) {
+  config.cdrom_drive = drive;
+  config.plain_tree = TRUE;
+  std::string unzip = on_path("unzip");
+  if (unzip.size() < sizeof config.UNZIP_PROG)
+    snprintf(config.UNZIP_PROG, sizeof config.UNZIP_PROG, "%s", unzip.c_str());
+  std::string zq32 = on_path("zq32");
+  if (!zq32.empty() && zq32.size() + 2 < sizeof(PROG_PATHS::prog)) {
+    config_add_uncompress(".lzh", (zq32 + " x").c_str());
+    config_add_uncompress(".lha", (zq32 + " x").c_str());
+  }
+}
+
+// The drive of a host directory: one already mapped there, else the first
+// free letter from D; 0 when none is free.
+char drive_for(const std::string& host_dir) {
+  std::error_code ec;
+  for (char d : host::mapped_drives()) {
+    std::string root = host::drive_root(d);
+    if (!root.empty() && fs::equivalent(root, host_dir, ec)) return d;
+  }
+  return host::map_first_free(host_dir);
+}
+
+// The directory for the generated index files of this run, made at first
+// use and removed when the program ends.
+bool make_temp_dir() {
+  if (!temp_dir.empty()) return true;
+  const char* tmp = getenv("TMPDIR");
+  std::string base = tmp && *tmp == '/' && strlen(tmp) < 100 ? tmp : "/tmp";
+  std::string tmpl = base + "/discview-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) return false;
+  temp_dir = tmpl;
+  host::add_exit_routine([dir = temp_dir] {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  });
+  return true;
+}
+
+// Writes the generated index of dos_dir ("X:\DIR\") into a new temporary
+// file; its path, or "" when it could not be written.
+std::string write_generated(const std::string& dos_dir) {
+  if (!make_temp_dir()) return "";
+  std::string host_dir = host::to_host_path(dos_dir);
+  while (host_dir.size() > 1 && host_dir.back() == '/') host_dir.pop_back();
+  IndexOptions options;
+  options.unzip_command = config.UNZIP_PROG[0] ? host::resolve_program(config.UNZIP_PROG) : "";
+  std::string shown = dos_dir.size() >= 2 && dos_dir[1] == ':' ? dos_dir.substr(2) : dos_dir;
+  std::string text = index_text(shown, list_for_index(host_dir, options));
+
+  std::string path = temp_dir + "/" + std::to_string(++generated_count) + ".txt";
+  FILE* f = fopen(path.c_str(), "w");
+  if (!f) return "";
+  bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = fclose(f) == 0 && ok;
+  if (!ok) {
+    remove(path.c_str());
+    return "";
+  }
+  return path;
+}
+
+}  // namespace
+
+bool has_disc_config(const std::string& host_dir) {
+  return host::exists(host_dir + "/cdrom.cfg");
+}
+
+bool plain_dir_session() { return config.plain_tree != FALSE; }
+
+bool plain_dir_wanted(int argc, char** argv, std::string& host_dir) {
+  std::error_code ec;
+  if (argc == 1) {
+    char cur = host::current_drive();
+    if (cur && has_disc_config(host::drive_root(cur))) return false;
+    host_dir = fs::current_path(ec).string();
+    return !ec;
+  }
+  if (argc != 2 || !argv[1] || !*argv[1]) return false;
+  const char* arg = argv[1];
+  std::string dir;
+  if (strlen(arg) == 2 && arg[1] == ':') {
+    if (!host::drive_exists(arg[0])) return false;
+    dir = host::drive_root(arg[0]);
+  } else {
+    dir = strchr(arg, ':') ? host::to_host_path(arg) : std::string(arg);
+  }
+  if (dir.empty() || !fs::is_directory(dir, ec)) return false;
+  dir = fs::canonical(dir, ec).string();
+  if (ec || has_disc_config(dir)) return false;
+  host_dir = dir;
+  return true;
+}
+
+bool view_generated_index(const std::string& dos_dir, const char* title) {
+  std::string dir = dos_dir;
+  if (dir.empty()) return false;
+  if (dir.back() != '\\') dir += '\\';
+  if (host::console().active()) print_wait_mesg();
+  std::string path = write_generated(dir);
+  if (path.empty() || path.size() >= SCRN_FNAME_LEN) return false;
+  // The file goes with its screen, however the screen is left.
+  struct Registered {
+    std::string path;
+    explicit Registered(const std::string& p, const std::string& dir) : path(p) { generated[p] = dir; }
+    ~Registered() {
+      generated.erase(path);
+      remove(path.c_str());
+    }
+  } registered(path, dir);
+  char path_buf[SCRN_FNAME_LEN];
+  snprintf(path_buf, sizeof path_buf, "%s", path.c_str());
+  std::string title_buf = title;
+  view_index(path_buf, title_buf.data());
+  return true;
+}
+
+char* index_base_dir(char* path) {
+  auto it = generated.find(path);
+  if (it == generated.end()) return path;
+  snprintf(base_buf, sizeof base_buf, "%s", it->second.c_str());
+  return base_buf;
+}
+
+int browse_plain_dir(const std::string& host_dir) {
+  char drive = drive_for(host_dir);
+  if (drive == 0) {
+    fprintf(stderr, tr_fmt("No free drive letter for %s\n"), host_dir.c_str());
+    end_program(-1);
+  }
+  plain_config(drive);
+
+  std::string root = std::string(1, drive) + ":\\";
+  std::string title = "Directory " + root;
+  char path[SCRN_FNAME_LEN];
+  video_init();
+  bool shown = false;
+  for (const char* name : {tr("dirs.txt"), "dirs.txt", tr(default_index), default_index}) {
+    snprintf(path, sizeof path, "%s%s", root.c_str(), name);
+    if (find_file(path) && !host::is_directory(path)) {
+      view_index(path, title.data());
+      shown = true;
+      break;
+    }
+  }
+  if (!shown && !view_generated_index(root, title.c_str())) {
+    video_done();
+    fprintf(stderr, tr_fmt("Can't create file %s.\n"), (temp_dir.empty() ? "/tmp" : temp_dir).c_str());
+    end_program(-1);
+  }
+  video_done();
+  return 0;
+}
+
+std::string generated_index_dir() { return temp_dir; }
+
+void plain_dir_reset() { generated.clear(); }
