@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "colours.h"
 #include "config.h"
 #include "console.h"
 #include "display.h"
@@ -62,8 +63,6 @@ struct BrowserState {
 };
 BrowserState browser;
 
-constexpr unsigned short ATTR_TITLE = 0x1A00;
-constexpr unsigned short ATTR_BAR_TEXT = 0x1F00;
 // The command bar text never runs into the cursor-key legend at column 66.
 constexpr int LEGEND_COL = 66;
 
@@ -589,7 +588,7 @@ void swap_index_stack() {
 
 void init_scrn(const char* title, int flindx_qx) {
   const int width = video_cols();
-  set_attrib(ATTR_TITLE);
+  set_attrib(colour::TITLE);
   clear_row(1);
   int len = static_cast<int>(strlen(title));
   if (len > width) {
@@ -602,10 +601,10 @@ void init_scrn(const char* title, int flindx_qx) {
   draw_cmmnd_bar();
 
   // A legend shorter than the wait message must not leave part of it.
-  set_attrib(ATTR_BAR_TEXT);
+  set_attrib(colour::BAR);
   pstring(last_row(), 0, "%*s", LEGEND_COL, "");
-  draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, ATTR_BAR_TEXT,
-                  ATTR_TITLE);
+  draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, colour::BAR,
+                  colour::TITLE);
   video_update();
 }
 
@@ -640,7 +639,7 @@ void help_scrn(int type) {
 
 void print_wait_mesg() {
   cls();
-  set_attrib(ATTR_BAR_TEXT);
+  set_attrib(colour::BAR);
   clear_row(1);
   clear_row(bar_row());
   clear_row(last_row());
