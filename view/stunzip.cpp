@@ -979,6 +979,16 @@ int remove_dir(char* dir) {
     return FALSE;
   }
 
+  // Never a drive root, the home directory, or a directory holding one:
+  // said at once, instead of a question whose answer is ignored.
+  if (full.size() <= 3 || protected_dir(full)) {
+    host::con_printf(tr_fmt("%s is not removed: a drive root or home directory, or holds one.\n"),
+                     full.c_str());
+    press_any_key();
+    video_repaint();
+    return FALSE;
+  }
+
   host::con_puts(tr("You're about to delete the directory:\n"));
   host::con_printf("  %s\n\n", full.c_str());
   host::con_puts(tr("All files and sub directories will be erased.\n"));
@@ -994,8 +1004,7 @@ int remove_dir(char* dir) {
   host::con_printf("%c\n\n", c);
   hide_cursor();
 
-  // Never a drive root, the home directory, or a directory holding one.
-  if (c == 'n' || full.size() <= 3 || protected_dir(full)) {
+  if (c == 'n') {
     video_repaint();
     return FALSE;
   }

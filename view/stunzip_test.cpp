@@ -1154,6 +1154,12 @@ TEST_F(UnzipTest, RemoveDirNeverTakesARootOrTheHomeDirectory) {
     snprintf(buf, sizeof buf, "%s", index);
     EXPECT_EQ(remove_dir(buf), FALSE) << index;
     EXPECT_EQ(keys_left(), 0u) << index;
+    // the reason, instead of a question whose answer would be ignored
+    snprintf(buf, sizeof buf, "%s", index);
+    EXPECT_THROW(remove_dir(buf), host::ScriptExhausted);  // waits for a key
+    EXPECT_GT(find_row("is not removed: a drive root or home directory, or holds one."), 0)
+        << screen();
+    EXPECT_EQ(find_row("Are you sure"), 0) << screen();
   }
   if (old_home) setenv("HOME", saved.c_str(), 1);
   EXPECT_TRUE(fs::exists(fake_home / "precious.txt"));
