@@ -34,6 +34,6 @@ sleep 0.5
 tmux -L "$sock" send-keys -l zebra
 start=$(date +%s.%N)
 tmux -L "$sock" send-keys Enter
-until tmux -L "$sock" capture-pane -p | grep -q "No more occurrences"; do sleep 0.05; done
+until [[ $(tmux -L "$sock" capture-pane -p) == *"No more occurrences"* ]]; do sleep 0.05; done
 end=$(date +%s.%N)
 printf 'direct F7 scan, 100 MB in 100 files: %.2f s\n' "$(echo "$end - $start" | bc)"
