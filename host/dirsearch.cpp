@@ -7,6 +7,7 @@
 #include <cctype>
 #include <string>
 
+#include "dospath.h"
 #include "host.h"
 #include "host_internal.h"
 
@@ -52,21 +53,8 @@ bool DirSearch::first(const std::string& pattern, unsigned attrib_mask, FindEntr
   entries_.clear();
   pos_ = 0;
 
-  std::string dirpart, spec;
-  size_t cut = pattern.find_last_of("\\/");
-  if (cut == std::string::npos) {
-    if (pattern.size() >= 2 && pattern[1] == ':' &&
-        std::isalpha(static_cast<unsigned char>(pattern[0]))) {
-      dirpart = pattern.substr(0, 2);
-      spec = pattern.substr(2);
-    } else {
-      spec = pattern;
-    }
-  } else {
-    dirpart = pattern.substr(0, cut);
-    if (dirpart.empty() || dirpart.back() == ':') dirpart += pattern[cut];
-    spec = pattern.substr(cut + 1);
-  }
+  const std::string dirpart = dir_part(pattern);
+  const std::string spec(file_name_part(pattern));
   if (spec.empty()) return false;
 
   std::string dir = dirpart.empty() ? std::string(".") : to_host_path(dirpart);

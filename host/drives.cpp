@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dospath.h"
 #include "host.h"
 #include "host_internal.h"
 
@@ -243,8 +244,7 @@ char current_drive() {
 static std::string dos_rel(const std::string& root, const std::string& path) {
   std::string rel = path.substr(root == "/" ? 1 : root.size());
   if (!rel.empty() && rel[0] == '/') rel.erase(0, 1);
-  std::replace(rel.begin(), rel.end(), '/', '\\');
-  return rel;
+  return to_backslashes(rel);
 }
 
 std::string current_dir(char letter) {
@@ -286,7 +286,7 @@ bool set_current_dir(const std::string& path) {
   if (path[0] == '/') return chdir(h.c_str()) == 0;  // host path
   char cur = current_drive();
   char letter = cur;
-  if (path.size() >= 2 && path[1] == ':' && is_letter(path[0])) letter = upper(path[0]);
+  if (char drive = path_drive(path)) letter = drive;
   if (letter == 0 || letter == cur) {
     if (chdir(h.c_str()) != 0) return false;
     if (letter != 0) chosen_drive = letter;
@@ -337,21 +337,18 @@ std::string to_host_path(const std::string& dos_path) {
   if (!dos_path.empty() && dos_path[0] == '/') return dos_path;
   if (dos_path.empty()) return ".";
   if (is_nul_device(dos_path)) return "/dev/null";
-  std::string s = dos_path;
-  std::replace(s.begin(), s.end(), '\\', '/');
+  std::string s = to_slashes(dos_path);
 
   std::string base;         // "" for a path relative to the working directory
   std::string rest = s;
   std::vector<std::string> parts;
-  if (s.size() >= 2 && s[1] == ':' && is_letter(s[0])) {
-    char letter = upper(s[0]);
+  if (char letter = path_drive(s)) {
     auto it = drive_map.find(letter);
     if (it == drive_map.end()) return "";
     base = it->second;
     rest = s.substr(2);
     if (rest.empty() || rest[0] != '/') {
-      std::string cd = current_dir(letter);
-      std::replace(cd.begin(), cd.end(), '\\', '/');
+      std::string cd = to_slashes(current_dir(letter));
       rest = cd + "/" + rest;
     }
   } else if (s[0] == '/') {

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "dospath.h"
 #include "host.h"
 #include "host_internal.h"
 
@@ -40,7 +41,7 @@ int rename_path(const std::string& from, const std::string& to) {
 
 int64_t free_space(const std::string& path) {
   std::string h;
-  if (path.size() == 2 && path[1] == ':')
+  if (path.size() == 2 && path_drive(path))
     h = drive_root(path[0]);
   else
     h = to_host_path(path);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dospath.h"
 #include "host.h"
 #include "console.h"
 
@@ -101,10 +102,7 @@ std::string resolve_program(const std::string& program_with_args) {
   if (executable_file(h)) {
     resolved = h;
   } else {
-    size_t cut = prog.find_last_of("\\/:");
-    std::string base = cut == std::string::npos ? prog : prog.substr(cut + 1);
-    size_t dot = base.rfind('.');
-    if (dot != std::string::npos && dot > 0) base.erase(dot);
+    std::string base(name_stem(prog));
     std::string lower = base;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // A build or install directory holds discview and zq32 side by side.

@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "../view/lookup.h"
+#include "dospath.h"
 
 namespace fs = std::filesystem;
 
@@ -169,11 +170,8 @@ std::map<std::string, std::string> long_names(const fs::path& dir) {
 }
 
 bool skipped_file(const std::string& name) {
-  auto ends_with = [&](const char* tail) {
-    size_t n = std::strlen(tail);
-    return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, tail) == 0;
-  };
-  return ends_with("._qx") || ends_with(".trn") || strcasecmp(name.c_str(), "00_trans.tbl") == 0;
+  return host::ends_with_nocase(name, "._qx") || host::ends_with_nocase(name, ".trn") ||
+         strcasecmp(name.c_str(), "00_trans.tbl") == 0;
 }
 
 // Walks the tree in sorted order: directories get numbers 1.., files are

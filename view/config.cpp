@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console.h"
+#include "dospath.h"
 #include "host.h"
 #include "language.h"
 #include "rockridg.h"
@@ -70,7 +71,7 @@ bool quoted_value(const std::string& line, size_t from, std::string& value, size
 // A value that does not begin with a drive, a colon and a separator gets the
 // disc drive in front of it.
 std::string drive_rule(const std::string& value) {
-  if (value.size() >= 3 && value[1] == ':' && is_a_slash(value[2])) return value;
+  if (host::path_drive(value) && value.size() >= 3 && host::is_dos_slash(value[2])) return value;
   std::string out;
   out += config.cdrom_drive;
   out += ':';
@@ -135,7 +136,7 @@ const char* handle_line(const std::string& line) {
   } else if (starts_with_key(line, "TRANS_DIR")) {
     if (!quoted_value(line, 9, value)) return no_value;
     std::string dir = drive_rule(value);
-    if (!dir.empty() && is_a_slash(dir.back())) dir.pop_back();
+    if (!dir.empty() && host::is_dos_slash(dir.back())) dir.pop_back();
     set_field(config.TRANS_DIR, dir);
     check_filenames();
   } else if (starts_with_key(line, "LANGUAGE")) {
@@ -158,12 +159,8 @@ const char* handle_line(const std::string& line) {
 
 char* lookup_table(const std::vector<PROG_PATHS>& table, const char* fname) {
   if (!fname) return nullptr;
-  size_t len = strlen(fname);
-  for (const PROG_PATHS& rec : table) {
-    size_t n = strlen(rec.ext);
-    if (n > len) continue;
-    if (strcasecmp(fname + len - n, rec.ext) == 0) return const_cast<char*>(rec.prog);
-  }
+  for (const PROG_PATHS& rec : table)
+    if (host::ends_with_nocase(fname, rec.ext)) return const_cast<char*>(rec.prog);
   return nullptr;
 }
 
@@ -252,7 +249,7 @@ int get_current_disc_num() {
 
 int in_another_disc(const char* fname) {
   if (!fname || strlen(fname) < 8) return 0;
-  if (!is_a_slash(fname[2]) || strncasecmp(fname + 3, "disc", 4) != 0) return 0;
+  if (!host::is_dos_slash(fname[2]) || strncasecmp(fname + 3, "disc", 4) != 0) return 0;
   if (!isdigit(static_cast<unsigned char>(fname[7]))) return 0;
   int d = fname[7] - '0';
   return d != get_current_disc_num() ? d : 0;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "colours.h"
 #include "console.h"
 #include "file.h"
 #include "host.h"
@@ -29,14 +30,6 @@
 
 namespace {
 
-constexpr unsigned short ATTR_TEXT = 0x0F00;
-constexpr unsigned short ATTR_BAR = 0x7400;
-constexpr unsigned short ATTR_BLUE = 0x1F00;
-constexpr unsigned short ATTR_KEY = 0x1B00;
-constexpr unsigned short ATTR_HELP = 0x1D00;
-constexpr unsigned short ATTR_LEGEND = 0x1300;
-constexpr unsigned short ATTR_INPUT = 0x1700;
-constexpr unsigned short ATTR_ALERT = 0x9C00;
 
 constexpr int FIRST_ROW = 2;
 constexpr int PATTERN_MAX = 70;
@@ -140,13 +133,13 @@ static void show_text_cursor(host::CursorShape shape) {
 // colour after it.  Returns the column after the text.
 static int draw_keyed_text(int row, const char* text) {
   int col = 0;
-  set_attrib(ATTR_BLUE);
+  set_attrib(colour::BAR);
   for (const char* p = text; *p && col < video_cols(); ++p) {
-    if (*p == '<') set_attrib(ATTR_KEY);
+    if (*p == '<') set_attrib(colour::KEY);
     col += pstring(row, col, "%c", *p);
-    if (*p == '>') set_attrib(ATTR_BLUE);
+    if (*p == '>') set_attrib(colour::BAR);
   }
-  set_attrib(ATTR_BLUE);
+  set_attrib(colour::BAR);
   return col;
 }
 
@@ -161,7 +154,7 @@ static int centred_col(const char* text) {
 // file, else the line's length.
 static int get_next_line(line* l) {
   l->start_offset = get_current_offset();
-  int c = get_next_char();
+  int c = get_next_glyph();  // one cell per character, in UTF-8 too
   if (c == -1) {
     clear_line(l);
     return -1;
@@ -171,7 +164,7 @@ static int get_next_line(line* l) {
   while (c != -1 && c != '\n') {
     // A NUL byte would end the row's text early; it shows as a blank.
     if (l->data.size() < width) l->data += c == 0 ? ' ' : static_cast<char>(c);
-    c = get_next_char();
+    c = get_next_glyph();
   }
   int n = static_cast<int>(l->data.size());
   l->end_offset = get_current_offset() - 1;
@@ -421,15 +414,15 @@ void display() {
   for (int row = FIRST_ROW; row <= last_view_row(); ++row) {
     bool in_bar = view.cursorbar_startline != 0 && row >= view.cursorbar_startline &&
                   row <= view.cursorbar_endline;
-    set_attrib(in_bar ? ATTR_BAR : ATTR_TEXT);
+    set_attrib(in_bar ? colour::TEXT_MARK : colour::TEXT);
     pstring(row, 0, "%-*.*s", video_cols(), video_cols(), row_line(row).data.c_str());
   }
-  set_attrib(ATTR_TEXT);
+  set_attrib(colour::TEXT);
   video_update();
 }
 
 void prnt_wait() {
-  set_attrib(ATTR_BLUE);
+  set_attrib(colour::BAR);
   clear_row(1);
   clear_row(bar_row());
   clear_row(last_row());
@@ -441,16 +434,16 @@ void prnt_wait() {
 void draw_cmmnd_bar() {
   const char* text =
       tr(" <S>-Srch  <R>-Rev Srch  <Esc>-Prev Mode  <Alt-X>-Exit  <?>-");
-  set_attrib(ATTR_BLUE);
+  set_attrib(colour::BAR);
   clear_row(bar_row());
   // The screen's own legend goes on the last row from column 0; what lies
   // between it and the cursor-key legend is blank.
   clear_row(last_row());
   int col = draw_keyed_text(bar_row(), text);
-  set_attrib(ATTR_HELP);
+  set_attrib(colour::HELP_WORD);
   if (col < video_cols()) pstring(bar_row(), col, "%s", tr("Help"));
   // The cursor-key legend keeps to the right edge.
-  set_attrib(ATTR_LEGEND);
+  set_attrib(colour::CURSOR_LEGEND);
   pstring(bar_row(), legend_col(), "%s", "Home  Up  PgUp");
   pstring(last_row(), legend_col(), "%s", "End  Down PgDn");
 }
@@ -472,12 +465,12 @@ static void show_open_failure(std::string why) {
     }
   }
   auto draw = [&] {
-    set_attrib(ATTR_BLUE);
+    set_attrib(colour::BAR);
     clear_row(bar_row());
     clear_row(last_row());
     pstring(bar_row(), 0, "%s", why.c_str());
     pstring(last_row(), 0, "%s", tr("Press any key to continue..."));
-    set_attrib(ATTR_TEXT);
+    set_attrib(colour::TEXT);
   };
   draw();
   video_update();
@@ -775,14 +768,14 @@ int search_poll_func(int percent) {
     return 1;
   }
   const int row = last_row();
-  set_attrib(ATTR_ALERT);
+  set_attrib(colour::ALERT);
   clear_row(row);
   pstring(row, 5, "%.75s", tr("***** Searching *****"));
-  set_attrib(ATTR_BLUE);
+  set_attrib(colour::BAR);
   pstring(row, 32, "%.48s",
           format_percent(tr("Processing... %d%"), percent).c_str());
   pstring(row, 56, "%.24s", tr("<Esc>-Abort Search"));
-  set_attrib(ATTR_KEY);
+  set_attrib(colour::KEY);
   pstring(row, 56, "%s", "<Esc>");
   video_update();
   return 0;
@@ -807,7 +800,7 @@ static void read_match(long found, size_t len, char* out) {
   set_current_offset(found);
   size_t n = 0;
   int c;
-  while (n < len && (c = get_next_char()) != -1) out[n++] = static_cast<char>(c);
+  while (n < len && (c = get_next_glyph()) != -1) out[n++] = static_cast<char>(c);
   out[n] = '\0';
 }
 
@@ -816,7 +809,7 @@ static int text_index(const line& l, long found) {
   set_current_offset(l.start_offset);
   int n = 0;
   while (n <= video_cols() && get_current_offset() < found) {
-    if (get_next_char() == -1) break;
+    if (get_next_glyph() == -1) break;
     if (get_current_offset() > found) break;  // that was the match itself
     ++n;
   }
@@ -837,9 +830,9 @@ static int mark_match(long found, const char* hl_word) {
       for (int i = 0; i < index; ++i)
         col = l.data[i] == '\t' ? (col / 4 + 1) * 4 : col + 1;
       if (col < video_cols()) {
-        set_attrib(ATTR_BAR);
+        set_attrib(colour::TEXT_MARK);
         pstring(row, col, "%.*s", len - index, hl_word);
-        set_attrib(ATTR_TEXT);
+        set_attrib(colour::TEXT);
       }
     }
     return row;
@@ -869,17 +862,17 @@ static void search(int direction) {
   // match marked again.
   auto draw_prompt = [&] {
     const int row = bar_row();
-    set_attrib(ATTR_BLUE);
+    set_attrib(colour::BAR);
     pstring(row, 0, "%.8s", tr(direction == 1 ? "Search: " : "R Srch: "));
-    set_attrib(ATTR_INPUT);
+    set_attrib(colour::INPUT);
     pstring(row, 8, "%-*.*s", video_cols() - 8, video_cols() - 8, search_pattern);
     if (found != -1) {
-      set_attrib(ATTR_BLUE);
+      set_attrib(colour::BAR);
       clear_row(row + 1);
       draw_keyed_text(row + 1, tr(" <F10>-Find Next Occur.    <F9>-Find Prev "
                                   "Occur.    <Esc>-Abort Search"));
     } else {
-      set_attrib(ATTR_ALERT);
+      set_attrib(colour::ALERT);
       clear_row(row + 1);
       const char* msg = tr("********** Pattern Not Found **********");
       pstring(row + 1, centred_col(msg), "%s", msg);
@@ -972,12 +965,15 @@ static void search(int direction) {
       if (!skip) {
         view.search_abort = FALSE;
         long result = -1;
-        if (fsize > 0 && search_offset >= 0 && search_offset < fsize)
-          result = direction == 1 ? search_file(search_offset, search_pattern,
+        if (fsize > 0 && search_offset >= 0 && search_offset < fsize) {
+          // Typed in code page 437; a UTF-8 file holds the UTF-8 bytes.
+          std::string in_file = pattern_for_file(search_pattern);
+          result = direction == 1 ? search_file(search_offset, in_file.c_str(),
                                                 search_poll_func)
                                   : reverse_search_file(search_offset,
-                                                        search_pattern,
+                                                        in_file.c_str(),
                                                         search_poll_func);
+        }
         if (view.search_abort) {
           // The key that started the scan is undone.
           strcpy(search_pattern, prev);

@@ -13,6 +13,7 @@
 
 #include "config.h"
 #include "console.h"
+#include "dospath.h"
 #include "host.h"
 #include "language.h"
 #include "rockridg.h"
@@ -45,11 +46,6 @@ std::string cur_pattern;
 bool search_active = false;
 host::DirSearch pattern_search;
 
-bool ends_with_ci(const char* s, const char* tail) {
-  size_t n = strlen(s), m = strlen(tail);
-  return n >= m && strcasecmp(s + n - m, tail) == 0;
-}
-
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return s;
@@ -68,7 +64,7 @@ lnklst* new_node(const host::FindEntry& e, lnklst* next) {
 
 std::string search_pattern(const char* dir_path) {
   std::string p = dir_path;
-  if (!p.empty() && is_a_slash(p.back())) return p + "*.*";
+  if (!p.empty() && host::is_dos_slash(p.back())) return p + "*.*";
   return p + "\\*.*";
 }
 
@@ -192,7 +188,7 @@ char* get_avail_dspace(char target_drv) {
 int find_file(const char* fname) {
   if (!fname || !*fname) return FALSE;
   size_t n = strlen(fname);
-  if (is_a_slash(fname[n - 1])) return host::is_directory(fname) ? TRUE : FALSE;
+  if (host::is_dos_slash(fname[n - 1])) return host::is_directory(fname) ? TRUE : FALSE;
   host::DirSearch s;
   host::FindEntry e;
   return s.first(fname, 0x17, e) ? TRUE : FALSE;
@@ -216,26 +212,20 @@ char* find_files(const char* fname) {
     search_active = false;  // a later call with the same pattern starts again
     return nullptr;
   }
-  std::string dir;
-  size_t cut = cur_pattern.find_last_of("\\/");
-  if (cut != std::string::npos)
-    dir = cur_pattern.substr(0, cut + 1);
-  else if (cur_pattern.size() >= 2 && cur_pattern[1] == ':')
-    dir = cur_pattern.substr(0, 2);
-  found_buf = dir + e.name;
+  found_buf = std::string(host::dir_prefix(cur_pattern)) + e.name;
   return found_buf.data();
 }
 
 FILE_TYPES file_type(char* fullpath, const char* fname) {
   if (!fname || !*fname || !fullpath) return f_NONEXIST;
   if (!find_file(fullpath)) return f_NONEXIST;
-  if (ends_with_ci(fullpath, ".zip")) return f_UNCMPRS;
-  if (ends_with_ci(fullpath, ".bat") || ends_with_ci(fullpath, ".com")) return f_EXE;
-  if (ends_with_ci(fullpath, ".exe"))
+  if (host::ends_with_nocase(fullpath, ".zip")) return f_UNCMPRS;
+  if (host::ends_with_nocase(fullpath, ".bat") || host::ends_with_nocase(fullpath, ".com")) return f_EXE;
+  if (host::ends_with_nocase(fullpath, ".exe"))
     return SFXexe_check(fullpath) ? f_UNCMPRS : f_EXE;
   size_t n = strlen(fullpath);
-  if (n && is_a_slash(fullpath[n - 1])) return f_DIR;
-  if (ends_with_ci(fullpath, ".txt")) return f_TXT;
+  if (n && host::is_dos_slash(fullpath[n - 1])) return f_DIR;
+  if (host::ends_with_nocase(fullpath, ".txt")) return f_TXT;
   if (prog_lookup(fname)) return f_PROG;
   if (uncmprs_lookup(fname)) return f_UNCMPRS;
 
@@ -282,7 +272,7 @@ int validate(char* dir_path) {
 int makedir(const char* odir) {
   std::string path = odir;
   for (size_t i = 3; i < path.size(); ++i) {
-    if (!is_a_slash(path[i])) continue;
+    if (!host::is_dos_slash(path[i])) continue;
     std::string prefix = path.substr(0, i);
     if (!host::set_current_dir(prefix) && host::make_dir(prefix) != 0) return 1;
   }
@@ -293,26 +283,26 @@ int makedir(const char* odir) {
 void rm_files_fr(const char* dir) {
   // A drive root, a bare drive or an empty path would name a whole disk.
   std::string base = dir ? dir : "";
-  while (base.size() > 3 && is_a_slash(base.back())) base.pop_back();
+  while (base.size() > 3 && host::is_dos_slash(base.back())) base.pop_back();
   if (base.size() <= 3) return;
-  std::string pattern = base + "\\*.*";
+  std::string pattern = host::join_path(base, "*.*");
   for (unsigned mask : {0x20u, 0x10u, 0x08u, 0x04u, 0x02u, 0x01u, 0u}) {
     host::DirSearch s;
     host::FindEntry e;
     for (bool found = s.first(pattern, mask, e); found; found = s.next(e)) {
       if (e.name == "." || e.name == "..") continue;
-      remove_entry(base + "\\" + e.name, e);
+      remove_entry(host::join_path(base, e.name), e);
     }
   }
 }
 
 void rm_dir(const char* dir) {
   std::string path = dir;
-  while (path.size() > 3 && is_a_slash(path.back())) path.pop_back();
-  if (path.size() <= 3 || path[1] != ':' || !is_a_slash(path[2])) return;
+  while (path.size() > 3 && host::is_dos_slash(path.back())) path.pop_back();
+  if (path.size() <= 3 || path[1] != ':' || !host::is_dos_slash(path[2])) return;
   std::string copy = path;
   for (size_t i = copy.size() - 1; i >= 3; --i) {
-    if (!is_a_slash(copy[i])) continue;
+    if (!host::is_dos_slash(copy[i])) continue;
     std::string parent = copy.substr(0, i);
     std::string name = copy.substr(i + 1);
     copy.resize(i);

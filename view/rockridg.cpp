@@ -8,6 +8,7 @@
 #include <string>
 
 #include "datadef.h"
+#include "dospath.h"
 #include "host.h"
 
 namespace {
@@ -70,7 +71,7 @@ bool lookup(FILE* f, const char* comp, size_t comp_len, std::string& short_name)
 
 }  // namespace
 
-int is_a_slash(char c) { return (c == '\\' || c == '/') ? TRUE : FALSE; }
+int is_a_slash(char c) { return host::is_dos_slash(c) ? TRUE : FALSE; }
 
 const char* get_real_filename(const char* base_dir, const char* rockridge_name) {
   if (!base_dir || !rockridge_name) return rockridge_name;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string>
 
+#include "colours.h"
 #include "config.h"
 #include "console.h"
 #include "display.h"
@@ -24,6 +25,7 @@
 #include "stlookup.h"
 #include "stunzip.h"
 #include "stvwfile.h"
+#include "utf8text.h"
 #include "utils.h"
 #include "video.h"
 #include "view.h"
@@ -62,8 +64,6 @@ struct BrowserState {
 };
 BrowserState browser;
 
-constexpr unsigned short ATTR_TITLE = 0x1A00;
-constexpr unsigned short ATTR_BAR_TEXT = 0x1F00;
 // The command bar text never runs into the cursor-key legend at column 66.
 constexpr int LEGEND_COL = 66;
 
@@ -587,9 +587,11 @@ void swap_index_stack() {
   btm->assign(buf + from, buf + from + 2 * static_cast<size_t>(video_cols()));
 }
 
-void init_scrn(const char* title, int flindx_qx) {
+void init_scrn(const char* title_text, int flindx_qx) {
+  const std::string cells = utf8_to_cells(title_text);  // UTF-8 host names readable
+  const char* title = cells.c_str();
   const int width = video_cols();
-  set_attrib(ATTR_TITLE);
+  set_attrib(colour::TITLE);
   clear_row(1);
   int len = static_cast<int>(strlen(title));
   if (len > width) {
@@ -602,10 +604,10 @@ void init_scrn(const char* title, int flindx_qx) {
   draw_cmmnd_bar();
 
   // A legend shorter than the wait message must not leave part of it.
-  set_attrib(ATTR_BAR_TEXT);
+  set_attrib(colour::BAR);
   pstring(last_row(), 0, "%*s", LEGEND_COL, "");
-  draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, ATTR_BAR_TEXT,
-                  ATTR_TITLE);
+  draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, colour::BAR,
+                  colour::TITLE);
   video_update();
 }
 
@@ -640,7 +642,7 @@ void help_scrn(int type) {
 
 void print_wait_mesg() {
   cls();
-  set_attrib(ATTR_BAR_TEXT);
+  set_attrib(colour::BAR);
   clear_row(1);
   clear_row(bar_row());
   clear_row(last_row());

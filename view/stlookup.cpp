@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "colours.h"
 #include "config.h"
 #include "console.h"
 #include "datadef.h"
@@ -31,8 +32,6 @@
 
 namespace {
 
-constexpr unsigned short ATTR_TITLE = 0x1A00;
-constexpr unsigned short ATTR_BAR = 0x1F00;
 constexpr int WORD_MAX = 79;
 
 // The screen's state.
@@ -117,7 +116,7 @@ void prnt_titlebar(const char* title) {
   std::string text = std::string("Word Lookup: ") + title;
   int col = video_cols() / 2 - 2 - static_cast<int>(std::strlen(title) + 13) / 2;
   if (col < 0 || col + static_cast<int>(text.size()) > video_cols()) col = 0;
-  set_attrib(ATTR_TITLE);
+  set_attrib(colour::TITLE);
   clear_row(1);
   pstring(1, col, "%s", text.c_str());
 }
@@ -133,7 +132,7 @@ void init_scrn(const char* word) {
   draw_cmmnd_bar();
   char bar[67];
   std::snprintf(bar, sizeof bar, "%-66.66s", tr(cmmd_str));
-  draw_key_legend(last_row(), bar, 66, ATTR_BAR, ATTR_TITLE);
+  draw_key_legend(last_row(), bar, 66, colour::BAR, colour::TITLE);
   video_update();
 }
 
@@ -144,7 +143,7 @@ int get_word(char* word) {
   video_update();
   ScreenLayer dialogue(video_rows(), video_cols(), true);
   show_cursor(true);
-  host::con_text_attr(0x07);
+  host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_goto(2, 0);
   if (!std::isalpha(static_cast<unsigned char>(config.LOOKUP_DATABASE[0])) &&
       !direct_scan_available()) {
@@ -228,7 +227,7 @@ int create_index(const char* word) {
   prnt_titlebar(title);
   video_update();
   ScreenLayer dialogue(video_rows(), video_cols(), true);
-  host::con_text_attr(0x07);
+  host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_goto(2, 0);
   host::con_puts("Please wait...\n\n");
   host::con_printf("Creating temporary index file: %s\n", state.lkup_index_fname);
@@ -354,7 +353,7 @@ int find_more_check(const char* word) {
   cls();
   ScreenLayer dialogue(video_rows(), video_cols(), true);
   show_cursor(true);
-  host::con_text_attr(0x07);
+  host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_goto(0, 0);
   host::con_printf("There are still more occurrences of the word '%s' not listed \n", word);
   host::con_puts("because of the limit on the size of the index file.\n\n");

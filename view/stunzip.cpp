@@ -18,6 +18,7 @@
 #include <system_error>
 #include <vector>
 
+#include "colours.h"
 #include "config.h"
 #include "console.h"
 #include "display.h"
@@ -36,13 +37,6 @@ namespace {
 
 
 // Colours (attribute in the high byte, as set_attrib takes them).
-constexpr unsigned short ATTR_DLG = 0x0F00;     // white on black
-constexpr unsigned short ATTR_TITLE = 0x1A00;   // bright green on blue
-constexpr unsigned short ATTR_BAR = 0x1F00;     // white on blue
-constexpr unsigned short ATTR_SHADED = 0x1800;  // dark grey on blue
-constexpr unsigned short ATTR_EDIT = 0x3F00;    // white on cyan
-constexpr unsigned short ATTR_FILE = 0x0800;    // dark grey on black
-constexpr unsigned short ATTR_ARROW = 0x7800;   // dark grey on light grey
 
 // The edit line of the destination: row 8, columns 20-59, scroll marks at
 // columns 19 and 60; its text holds at most 78 characters.
@@ -239,9 +233,9 @@ void press_any_key() {
 // Row 25 of the dialogue: `text` from column 0, the keys in "<...>" in
 // the title colour.
 void draw_keyed_row(const char* text) {
-  set_attrib(ATTR_BAR);
+  set_attrib(colour::BAR);
   pstring(last_row(), 0, "%66s", "");
-  draw_key_legend(last_row(), text, LEGEND_COL, ATTR_BAR, ATTR_TITLE);
+  draw_key_legend(last_row(), text, LEGEND_COL, colour::BAR, colour::TITLE);
 }
 
 void show_cursor(int row, int col, host::CursorShape shape) {
@@ -260,7 +254,7 @@ int dirs_count() { return static_cast<int>(dir_list.size()); }
 int drives_count() { return static_cast<int>(drv_list.size()); }
 
 void draw_scroll_indicator() {
-  set_attrib(ATTR_DLG);
+  set_attrib(colour::DIALOGUE);
   // The track between the arrows.
   const int track = box_lines() - 2;
   for (int r = BOX_FIRST + 1; r <= BOX_FIRST + track; ++r) pstring(r, BOX_RIGHT, "%c", '\xB0');
@@ -278,21 +272,21 @@ void draw_entries() {
     bool sel = wndw == 1 && i == cur_y;
     if (idx < dirs_count()) {
       const dir_entry& d = dir_list[idx];
-      set_attrib(sel ? ATTR_BAR : ATTR_DLG);
+      set_attrib(sel ? colour::SELECTION : colour::DIALOGUE);
       if (idx == 0 && d.name == "..")
         pstring(row, EDIT_COL, "%-13.13s <Parent Dir>%14.14s", "..", "");
       else
         pstring(row, EDIT_COL, "%-13.13s <DIR>       %-14.14s", d.name.c_str(), d.date.c_str());
     } else if (idx < dirs_count() + drives_count()) {
-      set_attrib(sel ? ATTR_BAR : ATTR_DLG);
+      set_attrib(sel ? colour::SELECTION : colour::DIALOGUE);
       pstring(row, EDIT_COL, "[-%c-]         <Drive>%19.19s", drv_list[idx - dirs_count()], "");
     } else if (idx < ttl_entries) {
       const dir_entry& f = file_list[idx - dirs_count() - drives_count()];
-      set_attrib(sel ? ATTR_SHADED : ATTR_FILE);
+      set_attrib(sel ? colour::GREYED_BAR : colour::GREYED);
       pstring(row, EDIT_COL, "%-12.12s%12.12s  %-14.14s", f.name.c_str(), comma_num(f.size),
               f.date.c_str());
     } else {
-      set_attrib(ATTR_DLG);
+      set_attrib(colour::DIALOGUE);
       pstring(row, EDIT_COL, "%-40.40s", "");
     }
   }
@@ -302,7 +296,7 @@ void draw_entries() {
 
 // The free space of the browser's drive under "Avail Diskspace".
 void draw_free_space() {
-  set_attrib(ATTR_DLG);
+  set_attrib(colour::DIALOGUE);
   pstring(13, 50, "%-20.20s", get_avail_dspace(target_drv));
 }
 
@@ -350,15 +344,15 @@ void draw_edit_line(const edit_line& e) {
   int len = static_cast<int>(strlen(e.text));
   int visible = std::clamp(len - e.first, 0, EDIT_WIDTH);
   if (e.highlighted) {
-    set_attrib(ATTR_BAR);
+    set_attrib(colour::SELECTION);
     pstring(EDIT_ROW, EDIT_COL, "%.*s", visible, e.text + e.first);
-    set_attrib(ATTR_EDIT);
+    set_attrib(colour::EDIT);
     if (visible < EDIT_WIDTH) pstring(EDIT_ROW, EDIT_COL + visible, "%*s", EDIT_WIDTH - visible, "");
   } else {
-    set_attrib(ATTR_EDIT);
+    set_attrib(colour::EDIT);
     pstring(EDIT_ROW, EDIT_COL, "%-40.40s", e.text + std::min(e.first, len));
   }
-  set_attrib(ATTR_DLG);
+  set_attrib(colour::DIALOGUE);
   pstring(EDIT_ROW, EDIT_COL - 1, "%c", e.first > 0 ? '\x11' : ' ');
   pstring(EDIT_ROW, EDIT_COL + EDIT_WIDTH, "%c", len - e.first > EDIT_WIDTH ? '\x10' : ' ');
   video_update();
@@ -408,7 +402,7 @@ void copyfile(char* filename) {
   video_update();
   ScreenLayer report(video_rows(), video_cols(), true);
   host::con_goto(2, 0);
-  host::con_text_attr(0x07);
+  host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_puts(tr("Copying file....\n"));
   if (!validate(dest)) {
     host::con_printf(tr_fmt("Invalid pathname %s\n\n"), dest);
@@ -462,7 +456,7 @@ int uncompress(char* source, char* target_dir) {
   video_update();
   ScreenLayer report(video_rows(), video_cols(), true);
   host::con_goto(2, 0);
-  host::con_text_attr(0x07);
+  host::con_text_attr(colour::attr_byte(colour::PLAIN));
   if (!validate(work)) return 0;
   // The caller goes on with the destination as the check trimmed it (and
   // without the backslashes that stood before trailing blanks).
@@ -519,7 +513,7 @@ int uncompress(char* source, char* target_dir) {
 int dest_query(char* source, char* dest_dir) {
   wndw = 0;
   kb_state.overwrite = 0;
-  set_attrib(ATTR_DLG);
+  set_attrib(colour::DIALOGUE);
   pstring(5, 19, "%c:\\%s", source[0], trim_dir(strlen(source) > 3 ? source + 3 : "", 40, 1));
 
   char root[4] = {target_drv, ':', '\\', '\0'};
@@ -531,7 +525,7 @@ int dest_query(char* source, char* dest_dir) {
   // After a size change the dialogue is drawn again as it stands.
   ScreenLayer layout(Layer::Screen, [&] {
     init_scrn(g_phase);
-    set_attrib(ATTR_DLG);
+    set_attrib(colour::DIALOGUE);
     pstring(5, 19, "%c:\\%s", source[0], trim_dir(strlen(source) > 3 ? source + 3 : "", 40, 1));
     draw_entries();
     draw_edit_line(e);
@@ -671,17 +665,17 @@ void init_scrn(int phase) {
   cls();
   g_phase = std::clamp(phase, 0, 3);
   const char* title = tr(titles[g_phase]);
-  set_attrib(ATTR_TITLE);
+  set_attrib(colour::TITLE);
   clear_row(1);
   int col = std::max(0, (video_cols() - static_cast<int>(strlen(title))) / 2);
   pstring(1, col, "%s", title);
 
   if (g_phase == 0 || g_phase == 2) {
     draw_cmmnd_bar();
-    set_attrib(ATTR_SHADED);
+    set_attrib(colour::GREYED_BAR);
     pstring(bar_row(), 1, "%s", tr("<S>-Srch  <R>-Rev Srch"));
     draw_keyed_row(tr(g_phase == 0 ? cmmd_str1 : cmmd_str2));
-    set_attrib(ATTR_DLG);
+    set_attrib(colour::DIALOGUE);
     pstring(4, 19, "%s", tr("Source:"));
     pstring(7, 19, "%s", tr("Destination:"));
     pstring(12, 10, "%s", tr("Current Directory:"));
@@ -718,7 +712,7 @@ char* dirfile_menu(char* cd_dir) {
     if (strlen(cd_dir) > CURNT_DIR_MAX) return nullptr;
     copy_to(curnt_dir, sizeof curnt_dir, cd_dir);
     const char* t = trim_dir(curnt_dir, 40, 1);
-    set_attrib(ATTR_DLG);
+    set_attrib(colour::DIALOGUE);
     pstring(13, 10, "%-40.40s", t);
 
     read_dir(curnt_dir, true, dir_list, file_list);
@@ -730,9 +724,9 @@ char* dirfile_menu(char* cd_dir) {
 
     // The directory shows in the edit line as a suggestion.
     int len = static_cast<int>(std::min<size_t>(strlen(t), EDIT_WIDTH));
-    set_attrib(ATTR_BAR);
+    set_attrib(colour::SELECTION);
     pstring(EDIT_ROW, EDIT_COL, "%-40.40s", t);
-    set_attrib(ATTR_EDIT);
+    set_attrib(colour::EDIT);
     if (len < EDIT_WIDTH) pstring(EDIT_ROW, EDIT_COL + len, "%*s", EDIT_WIDTH - len, "");
     draw_entries();
     return nullptr;
@@ -803,7 +797,7 @@ char* dirfile_menu(char* cd_dir) {
 }
 
 void prn_dirfile_box() {
-  set_attrib(ATTR_DLG);
+  set_attrib(colour::DIALOGUE);
   std::string top = "\xC9" "Dir Browser";
   top += std::string(BOX_RIGHT - BOX_LEFT - 1 - 11, '\xCD');
   top += '\xBB';
@@ -812,7 +806,7 @@ void prn_dirfile_box() {
     pstring(r, BOX_LEFT, "\xBA%40s\xBA", "");
   std::string bottom = "\xC8" + std::string(BOX_RIGHT - BOX_LEFT - 1, '\xCD') + "\xBC";
   pstring(BOX_FIRST + box_lines(), BOX_LEFT, "%s", bottom.c_str());
-  set_attrib(ATTR_ARROW);
+  set_attrib(colour::SCROLL_ARROW);
   pstring(BOX_FIRST, BOX_RIGHT, "%c", '\x18');
   pstring(BOX_FIRST + box_lines() - 1, BOX_RIGHT, "%c", '\x19');
 }

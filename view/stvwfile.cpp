@@ -11,23 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "colours.h"
 #include "console.h"
 #include "datadef.h"
 #include "display.h"
 #include "file.h"
 #include "kb.h"
 #include "language.h"
+#include "utf8text.h"
 #include "utils.h"
 #include "video.h"
 #include "view.h"
-
-namespace {
-
-constexpr unsigned short ATTR_TITLE = 0x1A00;
-constexpr unsigned short ATTR_BLUE = 0x1F00;
-constexpr unsigned short ATTR_ALERT = 0x9C00;
-
-}  // namespace
 
 // Where the next viewfile() opens.
 struct ViewerState {
@@ -96,7 +90,7 @@ static long find_cursor_position() {
 
 static void init_scrn(const char* filename) {
   const int width = video_cols();
-  std::string name = filename;
+  std::string name = utf8_to_cells(filename);  // a UTF-8 host name, readable
   std::string title;
   if (static_cast<int>(name.size()) + 10 > width) {
     // The end of a long path says most about the file.
@@ -108,7 +102,7 @@ static void init_scrn(const char* filename) {
   if (col < 0 || col + static_cast<int>(title.size()) > width) col = 0;
   std::string row(width, ' ');
   row.replace(col, title.size(), title);
-  set_attrib(ATTR_TITLE);
+  set_attrib(colour::TITLE);
   pstring(1, 0, "%s", row.c_str());
 
   draw_cmmnd_bar();
@@ -118,11 +112,11 @@ static void init_scrn(const char* filename) {
   bool in_key = false;
   for (int i = 0; i < 66; ++i) {
     if (bar[i] == '<') in_key = true;
-    set_attrib(in_key ? ATTR_TITLE : ATTR_BLUE);
+    set_attrib(in_key ? colour::TITLE : colour::BAR);
     pstring(last_row(), i, "%c", bar[i]);
     if (bar[i] == '>') in_key = false;
   }
-  set_attrib(ATTR_BLUE);
+  set_attrib(colour::BAR);
   video_update();
 }
 
@@ -156,12 +150,12 @@ static void help_scrn() {
 static void show_cursor_pos() {
   BottomRows saved;
 
-  set_attrib(ATTR_BLUE);
+  set_attrib(colour::BAR);
   clear_row(bar_row());
   pstring(bar_row(), 0, "%s", tr("Checking cursor position..."));
   clear_row(last_row());
   const char* wait = tr("********** Please Wait **********");
-  set_attrib(ATTR_ALERT);
+  set_attrib(colour::ALERT);
   pstring(last_row(), centred_col(wait), "%s", wait);
   video_update();
 
@@ -199,7 +193,7 @@ static void show_cursor_pos() {
   }
   rest += tr("Press any key to continue...");
   auto draw_report = [&] {
-    set_attrib(ATTR_BLUE);
+    set_attrib(colour::BAR);
     clear_row(bar_row());
     clear_row(last_row());
     pstring(bar_row(), 0, "%s", first.c_str());
@@ -227,20 +221,20 @@ static void jump_cursor() {
   // (a number being typed goes on where the cursor is).
   std::string question = tr("Jump to [P]ercent, [W]ord, [L]ine? ");
   auto draw_question = [&] {
-    set_attrib(ATTR_BLUE);
+    set_attrib(colour::BAR);
     clear_row(bar_row());
     clear_row(last_row());
     pstring(bar_row(), 0, "%s", question.c_str());
     host::console().set_cursor(bar_row() - 1, static_cast<int>(question.size()));
   };
-  set_attrib(ATTR_BLUE);
+  set_attrib(colour::BAR);
   clear_row(bar_row());
   clear_row(last_row());
   video_update();
   std::optional<ScreenLayer> question_layer;
   question_layer.emplace(Layer::Rows, draw_question);
 
-  host::con_text_attr(0x1F);
+  host::con_text_attr(colour::attr_byte(colour::BAR));
   host::con_goto(bar_row() - 1, 0);
   host::con_puts(question);
   int key;
@@ -268,7 +262,7 @@ static void jump_cursor() {
     host::con_puts(question);
     if (read_number(&n)) {
       question_layer.reset();
-      host::con_text_attr(0x9C);
+      host::con_text_attr(colour::attr_byte(colour::ALERT));
       host::con_goto(bar_row() - 1, 0);
       host::con_printf("%*s", video_cols(), "");
       const char* busy = tr("***** Searching *****");
@@ -286,7 +280,7 @@ static void jump_cursor() {
   }
 
   question_layer.reset();
-  host::con_text_attr(0x0F);
+  host::con_text_attr(colour::attr_byte(colour::TEXT));
   display();
   video_update();
   host::console().set_cursor_shape(host::CursorShape::Hidden);

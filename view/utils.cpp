@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "colours.h"
 #include "console.h"
 #include "datadef.h"
+#include "dospath.h"
 #include "host.h"
 #include "kb.h"
 #include "language.h"
 #include "video.h"
 #include "view.h"
-#include <strings.h>
 
 // ------------------------------------------------------------ linked stack
 
@@ -107,8 +108,7 @@ int winexe_check(const char* filename) {
 }
 
 int SFXexe_check(const char* fname) {
-  size_t n = strlen(fname);
-  if (n < 5 || strcasecmp(fname + n - 4, ".exe") != 0) return FALSE;
+  if (strlen(fname) < 5 || !host::ends_with_nocase(fname, ".exe")) return FALSE;
   FilePtr f = open_binary(fname);
   if (!f) return FALSE;
   for (const SFX_SIG& s : SFXlist) {
@@ -131,7 +131,7 @@ void help_head() {
   host::con_clear();
   help_layer.emplace(video_rows(), video_cols(), true);
   host::con_goto(0, 0);
-  host::con_text_attr(0x0F);
+  host::con_text_attr(colour::attr_byte(colour::HELP_TEXT));
   host::con_printf(tr_fmt("View, Version %3.2f\n"), VIEW_VERSION);
   host::con_puts("discview - a text-mode browser for CD-ROM collections.\n\n");
 }
@@ -143,7 +143,7 @@ void help_lines(std::initializer_list<const char*> lines) {
 void help_end() {
   host::con_goto(host::console().rows() - 1, 0);
   host::con_puts(tr("Press any key to continue..."));
-  host::con_text_attr(0x07);
+  host::con_text_attr(colour::attr_byte(colour::PLAIN));
   get_char();
   help_layer.reset();
   video_repaint();
@@ -157,7 +157,7 @@ void wait_key_after_program(const std::string& text) {
   std::vector<uint16_t> cells(static_cast<size_t>(width));
   for (int c = 0; c < width; ++c) {
     unsigned char ch = c < static_cast<int>(line.size()) ? static_cast<unsigned char>(line[c]) : ' ';
-    cells[c] = static_cast<uint16_t>(0x7000 | ch);  // black on grey: every cell is drawn
+    cells[c] = static_cast<uint16_t>(colour::RETURN_PROMPT | ch);  // every cell is drawn
   }
   con.write_cells(con.rows() - 1, 0, width, 1, cells.data());
   con.flush();

@@ -1,0 +1,103 @@
+#include "dospath.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace host {
+namespace {
+
+// Every way of taking a path apart, one row per path shape.
+TEST(DosPath, Parts) {
+  struct Case {
+    const char* path;
+    char drive;
+    const char* name;
+    const char* prefix;
+    const char* dir;
+    const char* ext;
+    const char* stem;
+  } cases[] = {
+      {"D:\\GAMES\\README.TXT", 'D', "README.TXT", "D:\\GAMES\\", "D:\\GAMES", ".TXT", "README"},
+      {"d:/games/sub/x.tar.gz", 'D', "x.tar.gz", "d:/games/sub/", "d:/games/sub", ".gz", "x.tar"},
+      {"D:\\A/B\\C", 'D', "C", "D:\\A/B\\", "D:\\A/B", "", "C"},  // both separators count
+      {"D:\\FILE.ZIP", 'D', "FILE.ZIP", "D:\\", "D:\\", ".ZIP", "FILE"},  // the root keeps its separator
+      {"D:/FILE", 'D', "FILE", "D:/", "D:/", "", "FILE"},
+      {"D:FILE.EXE", 'D', "FILE.EXE", "D:", "D:", ".EXE", "FILE"},  // drive's current directory
+      {"D:", 'D', "", "D:", "D:", "", ""},
+      {"D:\\", 'D', "", "D:\\", "D:\\", "", ""},
+      {"D:\\GAMES\\", 'D', "", "D:\\GAMES\\", "D:\\GAMES", "", ""},
+      {"\\TOP.BAT", 0, "TOP.BAT", "\\", "\\", ".BAT", "TOP"},  // current drive's root
+      {"/tmp/lk1.tmp", 0, "lk1.tmp", "/tmp/", "/tmp", ".tmp", "lk1"},  // host paths split alike
+      {"NAME.", 0, "NAME.", "", "", ".", "NAME"},
+      {".profile", 0, ".profile", "", "", "", ".profile"},  // a leading dot is no extension
+      {"DIR.D\\NAME", 0, "NAME", "DIR.D\\", "DIR.D", "", "NAME"},  // a dot in a directory is not
+      {"1:X", 0, "1:X", "", "", "", "1:X"},  // only a letter makes a drive
+      {"", 0, "", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(path_drive(c.path), c.drive);
+    EXPECT_EQ(file_name_part(c.path), c.name);
+    EXPECT_EQ(dir_prefix(c.path), c.prefix);
+    EXPECT_EQ(dir_part(c.path), c.dir);
+    EXPECT_EQ(extension(c.path), c.ext);
+    EXPECT_EQ(name_stem(c.path), c.stem);
+    EXPECT_EQ(std::string(dir_prefix(c.path)) + std::string(file_name_part(c.path)), c.path);
+  }
+  EXPECT_EQ(path_drive("z:\\"), 'Z');  // a lower-case letter is given in upper case
+}
+
+TEST(DosPath, Join) {
+  struct Case {
+    const char* dir;
+    const char* name;
+    const char* joined;
+  } cases[] = {
+      {"D:\\GAMES", "X.TXT", "D:\\GAMES\\X.TXT"},
+      {"D:\\GAMES\\", "X.TXT", "D:\\GAMES\\X.TXT"},  // no doubled separator
+      {"D:/games/", "x", "D:/games/x"},
+      {"D:\\", "X", "D:\\X"},
+      {"D:", "X", "D:X"},  // a bare drive stays relative to its current directory
+      {"", "X", "X"},
+      {"GAMES", "", "GAMES\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(join_path(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+}
+
+TEST(DosPath, SuffixIgnoringCase) {
+  struct Case {
+    const char* s;
+    const char* tail;
+    bool ends;
+  } cases[] = {
+      {"D:\\A\\FILE.ZIP", ".zip", true}, {"file.Zip", ".ZIP", true}, {"FILE.ZIP", "", true},
+      {".zip", ".zip", true},            {"zip", ".zip", false},     {"FILE.ZIPX", ".zip", false},
+      {"FILE.EXE", ".exe ", false},      {"", ".txt", false},
+      {"\xC4.TXT", "\xE4.txt", false},  // only ASCII letters fold
+  };
+  for (const Case& c : cases) EXPECT_EQ(ends_with_nocase(c.s, c.tail), c.ends) << c.s << " / " << c.tail;
+}
+
+TEST(DosPath, SlashConversion) {
+  struct Case {
+    const char* in;
+    const char* back;
+    const char* fore;
+  } cases[] = {
+      {"D:\\A/B\\C", "D:\\A\\B\\C", "D:/A/B/C"},
+      {"plain", "plain", "plain"},
+      {"", "", ""},
+      {"//x\\\\", "\\\\x\\\\", "//x//"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(to_backslashes(c.in), c.back) << c.in;
+    EXPECT_EQ(to_slashes(c.in), c.fore) << c.in;
+  }
+  EXPECT_TRUE(is_dos_slash('\\'));
+  EXPECT_TRUE(is_dos_slash('/'));
+  EXPECT_FALSE(is_dos_slash(':'));
+}
+
+}  // namespace
+}  // namespace host
