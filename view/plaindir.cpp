@@ -76,9 +76,11 @@ char drive_for(const std::string& host_dir) {
 }
 
 // The directory for the generated index files of this run, made at first
-// use and removed when the program ends.
+// use and removed when the program ends (made again should the exit routines
+// have run already, as they do between the screens of one test run).
 bool make_temp_dir() {
-  if (!temp_dir.empty()) return true;
+  std::error_code ec;
+  if (!temp_dir.empty() && fs::is_directory(temp_dir, ec)) return true;
   const char* tmp = getenv("TMPDIR");
   std::string base = tmp && *tmp == '/' && strlen(tmp) < 100 ? tmp : "/tmp";
   std::string tmpl = base + "/discview-XXXXXX";
