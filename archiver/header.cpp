@@ -19,8 +19,6 @@
 
 namespace {
 
-member_header current;  // the one record read_member_header fills
-
 uint16_t get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t get32(const unsigned char* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -424,14 +422,14 @@ HeaderResult read_header(FILE* fp, member_header& h) {
 }
 
 member_header* read_member_header(archive_job& job, FILE* fp) {
-  HeaderResult r = read_header(fp, current);
+  HeaderResult r = read_header(fp, job.header);
   std::fputs(r.notes.c_str(), stdout);
   switch (r.status) {
     case HeaderStatus::member:
       // The commands show, match and create names as a person reads them.
-      current.name = readable_name(current.name, current.name_is_utf8);
-      current.ea_owner = readable_name(current.ea_owner, false);
-      return &current;
+      job.header.name = readable_name(job.header.name, job.header.name_is_utf8);
+      job.header.ea_owner = readable_name(job.header.ea_owner, false);
+      return &job.header;
     case HeaderStatus::end:
       return nullptr;
     case HeaderStatus::damaged:

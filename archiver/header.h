@@ -67,8 +67,8 @@ HeaderResult read_header(FILE* fp, member_header& h);
 // Extended header types the reader interprets.
 bool known_extended_type(unsigned type);
 
-// read_header for the commands: prints the notes and returns the module's
-// one record (cleared and refilled by every call), its name and owner as a
+// read_header for the commands: prints the notes and returns the job's
+// header record (cleared and refilled by every call), its name and owner as a
 // person reads them (readable_name), or nullptr at the end marker or on
 // failure (job.error is then 0, 255 after a damaged header, or the system
 // error of a failed read).

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "codec.h"
@@ -32,11 +33,22 @@ constexpr int kStart = kRing - kMaxMatch;   // 4036: first position written
 // its symbol + 627.  parent[] is indexed by node, and for leaves by
 // symbol + 627.
 
-uint16_t freq[kTree + 1];  // freq[kTree] is a 0xFFFF sentinel
-int16_t parent[kTree + kSymbols];
-int16_t son[kTree];
+class AdaptiveTree {
+ public:
+  AdaptiveTree() { start(); }
+  void update(int c);
 
-void start_tree() {
+  int16_t parent[kTree + kSymbols];
+  int16_t son[kTree];
+
+ private:
+  void start();
+  void rebuild();
+
+  uint16_t freq[kTree + 1];  // freq[kTree] is a 0xFFFF sentinel
+};
+
+void AdaptiveTree::start() {
   for (int i = 0; i < kSymbols; i++) {
     freq[i] = 1;
     son[i] = int16_t(i + kTree);
@@ -52,7 +64,7 @@ void start_tree() {
 }
 
 // Halves the frequencies (rounding up) and builds the tree anew.
-void rebuild() {
+void AdaptiveTree::rebuild() {
   int j = 0;
   for (int i = 0; i < kTree; i++) {
     if (son[i] >= kTree) {
@@ -83,7 +95,7 @@ void rebuild() {
 }
 
 // Counts symbol c once more, keeping the nodes ordered by frequency.
-void update(int c) {
+void AdaptiveTree::update(int c) {
   if (freq[kRoot] == kMaxFreq) rebuild();
   c = parent[c + kTree];
   do {
@@ -140,33 +152,81 @@ struct PositionCode {
 
 const PositionCode position_code;
 
-// ------------------------------------------------------------ ring buffer
+// ------------------------------------------------------------ encoder output
 
-// The ring plus a mirror of its first 59 bytes, so that comparing 60 bytes
-// from any position never wraps; then slack for comparisons by whole words.
-unsigned char text[kRing + kMaxMatch - 1 + 8];
+class BitOut {
+ public:
+  explicit BitOut(FILE* f) : f_(f) {}
+  void put(int n, unsigned v) {  // the low n bits of v, n <= 16
+    acc_ = (acc_ << n) | (v & ((1u << n) - 1));
+    count_ += n;
+    while (count_ >= 8) {
+      count_ -= 8;
+      byte((acc_ >> count_) & 0xFF);
+    }
+    acc_ &= (1u << count_) - 1;
+  }
+  void finish() {
+    if (count_ > 0) byte((acc_ << (8 - count_)) & 0xFF);
+    count_ = 0;
+    acc_ = 0;
+  }
+  uint32_t written = 0;
 
-void reset_text() {
-  std::memset(text, ' ', sizeof text);
-}
+ private:
+  void byte(unsigned b) {
+    std::putc(int(b), f_);
+    written++;
+  }
+  FILE* f_;
+  uint32_t acc_ = 0;
+  int count_ = 0;
+};
 
-// ------------------------------------------------------------ match trees
-//
-// One binary search tree per first byte (roots kRing + 1 + byte), ordered by
-// the 60 bytes from each position; kRing stands for "none".
+// ------------------------------------------------------------ packer
 
 constexpr int kNil = kRing;
-int16_t lson[kRing + 1];
-int16_t rson[kRing + 257];
-int16_t dad[kRing + 1];
-int match_position;
-int match_length;
-// Bytes 1 to 8 of the string at each position in the trees, as a big-endian
-// number: comparing two of them orders the strings by those bytes.  A
-// position's bytes never change while it is in a tree (the ring is written
-// only 60 bytes ahead of the newest position), so they are taken once, when
-// it is inserted.
-uint64_t head8[kRing];
+
+
+// The state of packing one file: the adaptive code, the ring and the match
+// trees over it.  About 70 KB: lzh1_encode() keeps it on the heap.
+class Lh1Encoder {
+ public:
+  Lh1Encoder(FILE* src, FILE* arc, FILE* progress) : src_(src), arc_(arc), progress_(progress) {
+    std::memset(text, ' ', sizeof text);
+    init_match_trees();
+  }
+  EncodeResult run();
+
+ private:
+  void init_match_trees();
+  void insert_node(int r);
+  void delete_node(int p);
+  void encode_symbol(BitOut& out, int c);
+  void encode_position(BitOut& out, int p);
+
+  FILE* src_;
+  FILE* arc_;
+  FILE* progress_;
+  AdaptiveTree tree;
+  // The ring plus a mirror of its first 59 bytes, so that comparing 60 bytes
+  // from any position never wraps; then slack for comparisons by whole words.
+  unsigned char text[kRing + kMaxMatch - 1 + 8];
+
+  // One binary search tree per first byte (roots kRing + 1 + byte), ordered
+  // by the 60 bytes from each position; kRing stands for "none".
+  int16_t lson[kRing + 1] = {};
+  int16_t rson[kRing + 257] = {};
+  int16_t dad[kRing + 1] = {};
+  int match_position = 0;
+  int match_length = 0;
+  // Bytes 1 to 8 of the string at each position in the trees, as a
+  // big-endian number: comparing two of them orders the strings by those
+  // bytes.  A position's bytes never change while it is in a tree (the ring
+  // is written only 60 bytes ahead of the newest position), so they are
+  // taken once, when it is inserted.
+  uint64_t head8[kRing] = {};
+};
 
 inline uint64_t load_big_endian(const unsigned char* p) {
   uint64_t v;
@@ -175,7 +235,7 @@ inline uint64_t load_big_endian(const unsigned char* p) {
   return v;
 }
 
-void init_match_trees() {
+void Lh1Encoder::init_match_trees() {
   for (int i = kRing + 1; i <= kRing + 256; i++) rson[i] = kNil;
   for (int i = 0; i < kRing; i++) dad[i] = kNil;
 }
@@ -203,7 +263,7 @@ inline int first_difference(const unsigned char* a, const unsigned char* b, int 
 
 // Inserts position r and finds its longest match (the nearest among equally
 // long ones); a full 60-byte match replaces the older position.
-void insert_node(int r) {
+void Lh1Encoder::insert_node(int r) {
   int cmp = 1;
   const unsigned char* key = &text[r];
   int p = kRing + 1 + key[0];
@@ -267,7 +327,7 @@ void insert_node(int r) {
   dad[p] = kNil;
 }
 
-void delete_node(int p) {
+void Lh1Encoder::delete_node(int p) {
   if (dad[p] == kNil) return;
   int q;
   if (rson[p] == kNil) {
@@ -297,85 +357,49 @@ void delete_node(int p) {
   dad[p] = kNil;
 }
 
-// ------------------------------------------------------------ encoder output
-
-class BitOut {
- public:
-  explicit BitOut(FILE* f) : f_(f) {}
-  void put(int n, unsigned v) {  // the low n bits of v, n <= 16
-    acc_ = (acc_ << n) | (v & ((1u << n) - 1));
-    count_ += n;
-    while (count_ >= 8) {
-      count_ -= 8;
-      byte((acc_ >> count_) & 0xFF);
-    }
-    acc_ &= (1u << count_) - 1;
-  }
-  void finish() {
-    if (count_ > 0) byte((acc_ << (8 - count_)) & 0xFF);
-    count_ = 0;
-    acc_ = 0;
-  }
-  uint32_t written = 0;
-
- private:
-  void byte(unsigned b) {
-    std::putc(int(b), f_);
-    written++;
-  }
-  FILE* f_;
-  uint32_t acc_ = 0;
-  int count_ = 0;
-};
-
 // The code of symbol c: the path from the root to its leaf, one bit per
 // node below the root (1 for the second node of a pair).  Kept as a bit
 // array so that any depth is sent whole.
-void encode_symbol(BitOut& out, int c) {
+void Lh1Encoder::encode_symbol(BitOut& out, int c) {
   uint8_t path[kTree];
   int len = 0;
-  int k = parent[c + kTree];
+  int k = tree.parent[c + kTree];
   do {
     path[len++] = uint8_t(k & 1);
-  } while ((k = parent[k]) != kRoot);
+  } while ((k = tree.parent[k]) != kRoot);
   while (len > 0) {
     int n = std::min(len, 16);
     unsigned v = 0;
     for (int i = 0; i < n; i++) v = (v << 1) | path[--len];
     out.put(n, v);
   }
-  update(c);
+  tree.update(c);
 }
 
-void encode_position(BitOut& out, int p) {
+void Lh1Encoder::encode_position(BitOut& out, int p) {
   int hi = p >> 6;
   int len = position_code.enc_len[hi];
   out.put(len, unsigned(position_code.enc_code[hi]) >> (8 - len));
   out.put(6, unsigned(p) & 0x3F);
 }
 
-}  // namespace
-
-EncodeResult lzh1_encode(FILE* src, FILE* arc, FILE* progress) {
+EncodeResult Lh1Encoder::run() {
   EncodeResult result;
-  BitOut out(arc);
+  BitOut out(arc_);
   uint16_t crc = 0;
   uint32_t bytes_read = 0;
-  start_tree();
-  init_match_trees();
-  reset_text();
   int s = 0;
   int r = kStart;
   int len = 0;
   int c;
-  for (; len < kMaxMatch && (c = std::getc(src)) != EOF; len++) {
+  for (; len < kMaxMatch && (c = std::getc(src_)) != EOF; len++) {
     text[r + len] = uint8_t(c);
     crc = crc16_byte(crc, uint8_t(c));
   }
   bytes_read = uint32_t(len);
   for (int i = 1; i <= kMaxMatch; i++) insert_node(r - i);
   insert_node(r);
-  while (len > 0 && !std::ferror(arc)) {
+  while (len > 0 && !std::ferror(arc_)) {
     if (match_length > len) match_length = len;
     if (match_length <= kThreshold) {
       match_length = 1;
@@ -386,7 +410,7 @@ EncodeResult lzh1_encode(FILE* src, FILE* arc, FILE* progress) {
     }
     int last = match_length;
     int i = 0;
-    for (; i < last && (c = std::getc(src)) != EOF; i++) {
+    for (; i < last && (c = std::getc(src_)) != EOF; i++) {
       delete_node(s);
       text[s] = uint8_t(c);
       if (s < kMaxMatch - 1) text[s + kRing] = uint8_t(c);
@@ -397,11 +421,11 @@ EncodeResult lzh1_encode(FILE* src, FILE* arc, FILE* progress) {
     }
     bytes_read += uint32_t(i);
     if (bytes_read != 0 && bytes_read % 1024 == 0) {
-      if (progress) {
+      if (progress_) {
         int64_t pct = 100 - (int64_t(bytes_read) - int64_t(out.written)) * 100 / int64_t(bytes_read);
-        std::fprintf(progress, "%10lu%10lu", (unsigned long)bytes_read, (unsigned long)out.written);
-        std::fprintf(progress, " %3ld%%\r", long(pct));
-        std::fflush(progress);
+        std::fprintf(progress_, "%10lu%10lu", (unsigned long)bytes_read, (unsigned long)out.written);
+        std::fprintf(progress_, " %3ld%%\r", long(pct));
+        std::fflush(progress_);
       }
       if (out.written > bytes_read) {
         result.stopped = true;
@@ -419,8 +443,15 @@ EncodeResult lzh1_encode(FILE* src, FILE* arc, FILE* progress) {
   result.orig_size = bytes_read;
   result.packed_size = out.written;
   result.crc = crc;
-  result.write_error = std::ferror(arc) != 0;
+  result.write_error = std::ferror(arc_) != 0;
   return result;
+}
+
+}  // namespace
+
+EncodeResult lzh1_encode(FILE* src, FILE* arc, FILE* progress) {
+  auto encoder = std::make_unique<Lh1Encoder>(src, arc, progress);
+  return encoder->run();
 }
 
 DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t orig_size,
@@ -432,8 +463,9 @@ DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t ori
   }
   if (orig_size == 0) return result;
   lzh::PackedInput bits(in, packed_size);
-  start_tree();
-  reset_text();
+  AdaptiveTree tree;
+  unsigned char text[kRing];
+  std::memset(text, ' ', sizeof text);
   int r = kStart;
   uint32_t count = 0;
   uint16_t crc = 0;
@@ -465,7 +497,7 @@ DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t ori
     if (bits.bits() < 32) bits.refill();
     uint64_t b = bits.buffer();
     unsigned left = bits.bits(), taken = 0;
-    int c = son[kRoot];
+    int c = tree.son[kRoot];
     while (c < kTree) {
       if (taken == left) {
         bits.consume(taken);
@@ -474,13 +506,13 @@ DecodeResult lzh1_decode(FILE* in, FILE* out, uint32_t packed_size, uint32_t ori
         left = bits.bits();
         taken = 0;
       }
-      c = son[c + int(b >> 63)];
+      c = tree.son[c + int(b >> 63)];
       b <<= 1;
       taken++;
     }
     bits.consume(taken);
     c -= kTree;
-    update(c);
+    tree.update(c);
     if (c < 256) {
       put(uint8_t(c));
     } else {

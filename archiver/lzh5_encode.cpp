@@ -61,7 +61,6 @@ inline int hash(int q, int c) {
 // to 16383, the 256 bytes behind the last one hold the look-ahead.  Eight
 // bytes of slack behind them let comparisons load whole words.
 constexpr int kTextSize = kDicSize * 2 + kMaxMatch;
-unsigned char text[kTextSize + 8];
 // The fields of a node that the walks up and down the tree read together
 // sit side by side.  Leaves use only `parent`.
 struct Node {
@@ -70,106 +69,6 @@ struct Node {
   uint16_t position;    // most recent position through the node
   uint16_t childcount;  // children of an internal node
 };
-Node node[kDicSize * 2];
-uint16_t prev_link[kDicSize * 2];
-uint16_t next_link[kMaxHashVal + 1];
-int avail;                            // head of the free list of internal nodes
-
-int pos;          // current position, 8192..16383
-int matchpos;     // position of the match found for `pos`
-int matchlen;     // its length
-int remaining;    // bytes left in the look-ahead from `pos` on
-
-// ------------------------------------------------------------ source, output
-
-FILE* source;
-FILE* archive;
-FILE* progress_out;
-uint32_t total_length;  // the source's length, only for the progress lines
-uint32_t bytes_read;
-uint32_t bytes_written;
-uint16_t crc;
-bool stopped;           // a byte could not be written without reaching the input size
-
-// Reads up to n bytes into p, folding them into the CRC.
-int read_source(unsigned char* p, int n) {
-  size_t got = std::fread(p, 1, size_t(n), source);
-  bytes_read += uint32_t(got);
-  crc = crc16_update(crc, uint16_t(got), p);
-  if (progress_out && total_length != 0 && total_length != bytes_read) {
-    int64_t pct = 100 - (int64_t(total_length) - int64_t(bytes_read)) * 100 / int64_t(total_length);
-    std::fprintf(progress_out, "%2ld%%\r", long(pct));
-    std::fflush(progress_out);
-  }
-  return int(got);
-}
-
-// Bytes go through a 4096-byte buffer, bits most significant first.
-constexpr size_t kOutBufSize = 4096;
-unsigned char out_buf[kOutBufSize];
-size_t out_len;
-uint32_t pending_bits;  // fewer than 8 bits not yet making a byte
-int pending_count;
-
-void flush_output() {
-  if (out_len > 0) std::fwrite(out_buf, 1, out_len, archive);
-  out_len = 0;
-}
-
-inline void put_byte(unsigned b) {
-  if (bytes_written < bytes_read) {
-    out_buf[out_len++] = uint8_t(b);
-    bytes_written++;
-    if (out_len == kOutBufSize) flush_output();
-  } else {
-    stopped = true;
-  }
-}
-
-// Writes the low n bits of x (n <= 16).
-inline void put_bits(int n, unsigned x) {
-  pending_bits = (pending_bits << n) | (x & ((1u << n) - 1));
-  pending_count += n;
-  while (pending_count >= 8) {
-    pending_count -= 8;
-    put_byte((pending_bits >> pending_count) & 0xFF);
-  }
-  pending_bits &= (1u << pending_count) - 1;
-}
-
-// ------------------------------------------------------------ tree upkeep
-
-void init_tree() {
-  for (int i = kDicSize; i < kDicSize + 256; i++) {
-    node[i].level = 1;
-    node[i].position = kNil;
-  }
-  for (int i = kDicSize; i < kDicSize * 2; i++) node[i].parent = kNil;
-  avail = 1;
-  for (int i = 1; i < kDicSize - 1; i++) next_link[i] = uint16_t(i + 1);
-  next_link[kDicSize - 1] = kNil;
-  for (int i = kDicSize * 2; i <= kMaxHashVal; i++) next_link[i] = kNil;
-}
-
-// The child of q whose edge starts with byte c, or kNil.
-int child(int q, int c) {
-  int r = next_link[hash(q, c)];
-  node[kNil].parent = uint16_t(q);  // sentinel: the chain ends at kNil
-  while (node[r].parent != q) r = next_link[r];
-  return r;
-}
-
-// Hangs r under q as the child for byte c.
-void make_child(int q, int c, int r) {
-  int h = hash(q, c);
-  int t = next_link[h];
-  next_link[h] = uint16_t(r);
-  next_link[r] = uint16_t(t);
-  prev_link[t] = uint16_t(r);
-  prev_link[r] = uint16_t(h);
-  node[r].parent = uint16_t(q);
-  node[q].childcount++;
-}
 
 // The number of equal bytes at a and b, up to n (n may be 0 or less).
 // Reads whole words, up to 7 bytes beyond the n compared.
@@ -193,162 +92,31 @@ inline int common_prefix(const unsigned char* a, const unsigned char* b, int n) 
   return std::max(0, n);
 }
 
-// Splits the edge into `old` at depth matchlen with a new internal node
-// whose children are `old` and the new leaf `pos`.
-void split(int old) {
-  int n = avail;
-  avail = next_link[n];
-  node[n].childcount = 0;
-  int t = prev_link[old];
-  prev_link[n] = uint16_t(t);
-  next_link[t] = uint16_t(n);
-  t = next_link[old];
-  next_link[n] = uint16_t(t);
-  prev_link[t] = uint16_t(n);
-  node[n].parent = node[old].parent;
-  node[n].level = uint16_t(matchlen);
-  node[n].position = uint16_t(pos);
-  make_child(n, text[matchpos + matchlen], old);
-  make_child(n, text[pos + matchlen], pos);
-}
-
-// Inserts `pos` and finds its match (matchpos, matchlen): the longest
-// earlier string in the window, the most recent among equally long ones.
-void insert_node() {
-  int q, r, t;
-  if (matchlen >= 4) {
-    // The string at pos shares matchlen - 1 bytes with the one after the
-    // previous match position: start from there instead of the root.
-    matchlen--;
-    r = (matchpos + 1) | kDicSize;
-    while ((q = node[r].parent) == kNil) r = next_link[r];
-    while (node[q].level >= matchlen) {
-      r = q;
-      q = node[q].parent;
-    }
-    t = q;
-    while (t < kDicSize) {
-      node[t].position = uint16_t(pos);
-      t = node[t].parent;
-    }
-  } else {
-    q = text[pos] + kDicSize;
-    int c = text[pos + 1];
-    if ((r = child(q, c)) == kNil) {
-      make_child(q, c, pos);
-      matchlen = 1;
-      return;
-    }
-    matchlen = 2;
+inline int bit_count(unsigned p) {
+  int c = 0;
+  while (p) {
+    p >>= 1;
+    c++;
   }
-  for (;;) {
-    int j;
-    if (r >= kDicSize) {
-      j = kMaxMatch;
-      matchpos = r;
-    } else {
-      j = node[r].level;
-      matchpos = node[r].position;
-    }
-    // A position not below the current one was recorded before the last
-    // move of the buffer and stands 8192 bytes further back.
-    if (matchpos >= pos) matchpos -= kDicSize;
-    int same = common_prefix(&text[pos + matchlen], &text[matchpos + matchlen], j - matchlen);
-    if (matchlen + same < j) {
-      matchlen += same;
-      split(r);
-      return;
-    }
-    matchlen = std::max(matchlen, j);
-    if (matchlen >= kMaxMatch) break;
-    node[r].position = uint16_t(pos);
-    q = r;
-    int c = text[pos + matchlen];
-    if ((r = child(q, c)) == kNil) {
-      make_child(q, c, pos);
-      return;
-    }
-    matchlen++;
-  }
-  // 256 bytes match: pos takes the old leaf's place.
-  t = prev_link[r];
-  prev_link[pos] = uint16_t(t);
-  next_link[t] = uint16_t(pos);
-  t = next_link[r];
-  next_link[pos] = uint16_t(t);
-  prev_link[t] = uint16_t(pos);
-  node[pos].parent = uint16_t(q);
-  node[r].parent = kNil;
-  next_link[r] = uint16_t(pos);
+  return c;
 }
 
-// Removes the leaf `pos` (the string leaving the window); a parent left with
-// one child is merged into that child's edge and freed.
-void delete_node() {
-  if (node[pos].parent == kNil) return;
-  int r = prev_link[pos];
-  int s = next_link[pos];
-  next_link[r] = uint16_t(s);
-  prev_link[s] = uint16_t(r);
-  r = node[pos].parent;
-  node[pos].parent = kNil;
-  if (r >= kDicSize || --node[r].childcount > 1) return;
-  // The remaining child is the one above the most recent leaf below r (the
-  // leaf just removed was the oldest, so that leaf is under the other one).
-  s = node[r].position;
-  while (node[s].parent != r) s = node[s].parent;
-  int t = prev_link[s];
-  int u = next_link[s];
-  next_link[t] = uint16_t(u);
-  prev_link[u] = uint16_t(t);
-  t = prev_link[r];
-  next_link[t] = uint16_t(s);
-  prev_link[s] = uint16_t(t);
-  t = next_link[r];
-  prev_link[t] = uint16_t(s);
-  next_link[s] = uint16_t(t);
-  node[s].parent = node[r].parent;
-  node[r].parent = kNil;
-  next_link[r] = uint16_t(avail);
-  avail = r;
-}
+// Bytes go through a 4096-byte buffer, bits most significant first.
+constexpr size_t kOutBufSize = 4096;
+// Items wait in a buffer of this size until their block is sent.
+constexpr unsigned kItemBufSize = 16 * 1024;
 
-// Moves to the next position: slides the buffer when the position runs off
-// its end, then replaces the oldest string by the new one.
-void advance() {
-  remaining--;
-  if (++pos == kDicSize * 2) {
-    std::memmove(&text[0], &text[kDicSize], kDicSize + kMaxMatch);
-    int n = read_source(&text[kDicSize + kMaxMatch], kDicSize);
-    remaining += n;
-    pos = kDicSize;
-  }
-  delete_node();
-  insert_node();
-}
+}  // namespace
 
-// ------------------------------------------------------------ Huffman codes
-
-uint16_t c_freq[2 * kNC - 1];
-uint16_t p_freq[2 * kNP - 1];
-uint16_t t_freq[2 * kNT - 1];
-uint8_t c_len[kNC];
-uint16_t c_code[kNC];
-uint8_t pt_len[kNPT];
-uint16_t pt_code[kNPT];
-
-int heap[kNC + 1];
-uint16_t left_child[2 * kNC - 1], right_child[2 * kNC - 1];
+namespace lzh5_detail {
 
 // Builds a canonical Huffman code for n symbols from freq[0..n) (freq needs
 // room for the n - 1 inner nodes behind).  Returns the root: a node >= n, or
 // the only symbol (0 when none) for a code of fewer than two symbols, whose
 // length is 0.
-}  // namespace
-
-namespace lzh5_detail {
-
 int make_tree(int n, uint16_t* freq, uint8_t* len, uint16_t* code) {
+  int heap[kNC + 1] = {};
+  uint16_t left_child[2 * kNC - 1], right_child[2 * kNC - 1];
   int heapsize = 0;
   heap[1] = 0;
   for (int i = 0; i < n; i++) {
@@ -435,8 +203,287 @@ namespace {
 
 using lzh5_detail::make_tree;
 
+// The state of packing one file: the tree of the window, the buffered items
+// of the block being built, the code tables and the output.  Large (about
+// 300 KB): lzh5_encode() keeps it on the heap.
+class Lh5Encoder {
+ public:
+  Lh5Encoder(FILE* src, FILE* arc, FILE* progress)
+      : source(src), archive(arc), progress_out(progress) {}
+  EncodeResult run();
+
+ private:
+  int read_source(unsigned char* p, int n);
+  void flush_output();
+  void put_byte(unsigned b);
+  void put_bits(int n, unsigned x);
+  void init_tree();
+  int child(int q, int c);
+  void make_child(int q, int c, int r);
+  void split(int old);
+  void insert_node();
+  void delete_node();
+  void advance();
+  void count_t_freq();
+  void write_pt_len(int n, int nbit, int special);
+  void write_c_len();
+  void encode_c(int c);
+  void encode_p(unsigned p);
+  void send_block();
+  void output(unsigned c, unsigned p);
+
+  // ---------------------------------------------------------- Patricia tree
+  unsigned char text[kTextSize + 8] = {};
+  Node node[kDicSize * 2] = {};
+  uint16_t prev_link[kDicSize * 2] = {};
+  uint16_t next_link[kMaxHashVal + 1] = {};
+  int avail = 0;      // head of the free list of internal nodes
+  int pos = 0;        // current position, 8192..16383
+  int matchpos = 0;   // position of the match found for `pos`
+  int matchlen = 0;   // its length
+  int remaining = 0;  // bytes left in the look-ahead from `pos` on
+
+  // ---------------------------------------------------------- source, output
+  FILE* source;
+  FILE* archive;
+  FILE* progress_out;
+  uint32_t total_length = 0;  // the source's length, only for the progress lines
+  uint32_t bytes_read = 0;
+  uint32_t bytes_written = 0;
+  uint16_t crc = 0;
+  bool stopped = false;  // a byte could not be written without reaching the input size
+  unsigned char out_buf[kOutBufSize] = {};
+  size_t out_len = 0;
+  uint32_t pending_bits = 0;  // fewer than 8 bits not yet making a byte
+  int pending_count = 0;
+
+  // ---------------------------------------------------------- Huffman codes
+  uint16_t c_freq[2 * kNC - 1] = {};
+  uint16_t p_freq[2 * kNP - 1] = {};
+  uint16_t t_freq[2 * kNT - 1] = {};
+  uint8_t c_len[kNC] = {};
+  uint16_t c_code[kNC] = {};
+  uint8_t pt_len[kNPT] = {};
+  uint16_t pt_code[kNPT] = {};
+
+  // ---------------------------------------------------------- items, blocks
+  unsigned char item_buf[kItemBufSize] = {};
+  unsigned item_pos = 0;
+  unsigned item_mask = 0;
+  unsigned flag_pos = 0;
+};
+
+// Reads up to n bytes into p, folding them into the CRC.
+int Lh5Encoder::read_source(unsigned char* p, int n) {
+  size_t got = std::fread(p, 1, size_t(n), source);
+  bytes_read += uint32_t(got);
+  crc = crc16_update(crc, uint16_t(got), p);
+  if (progress_out && total_length != 0 && total_length != bytes_read) {
+    int64_t pct = 100 - (int64_t(total_length) - int64_t(bytes_read)) * 100 / int64_t(total_length);
+    std::fprintf(progress_out, "%2ld%%\r", long(pct));
+    std::fflush(progress_out);
+  }
+  return int(got);
+}
+
+void Lh5Encoder::flush_output() {
+  if (out_len > 0) std::fwrite(out_buf, 1, out_len, archive);
+  out_len = 0;
+}
+
+void Lh5Encoder::put_byte(unsigned b) {
+  if (bytes_written < bytes_read) {
+    out_buf[out_len++] = uint8_t(b);
+    bytes_written++;
+    if (out_len == kOutBufSize) flush_output();
+  } else {
+    stopped = true;
+  }
+}
+
+// Writes the low n bits of x (n <= 16).
+void Lh5Encoder::put_bits(int n, unsigned x) {
+  pending_bits = (pending_bits << n) | (x & ((1u << n) - 1));
+  pending_count += n;
+  while (pending_count >= 8) {
+    pending_count -= 8;
+    put_byte((pending_bits >> pending_count) & 0xFF);
+  }
+  pending_bits &= (1u << pending_count) - 1;
+}
+
+// ------------------------------------------------------------ tree upkeep
+
+void Lh5Encoder::init_tree() {
+  for (int i = kDicSize; i < kDicSize + 256; i++) {
+    node[i].level = 1;
+    node[i].position = kNil;
+  }
+  for (int i = kDicSize; i < kDicSize * 2; i++) node[i].parent = kNil;
+  avail = 1;
+  for (int i = 1; i < kDicSize - 1; i++) next_link[i] = uint16_t(i + 1);
+  next_link[kDicSize - 1] = kNil;
+  for (int i = kDicSize * 2; i <= kMaxHashVal; i++) next_link[i] = kNil;
+}
+
+// The child of q whose edge starts with byte c, or kNil.
+int Lh5Encoder::child(int q, int c) {
+  int r = next_link[hash(q, c)];
+  node[kNil].parent = uint16_t(q);  // sentinel: the chain ends at kNil
+  while (node[r].parent != q) r = next_link[r];
+  return r;
+}
+
+// Hangs r under q as the child for byte c.
+void Lh5Encoder::make_child(int q, int c, int r) {
+  int h = hash(q, c);
+  int t = next_link[h];
+  next_link[h] = uint16_t(r);
+  next_link[r] = uint16_t(t);
+  prev_link[t] = uint16_t(r);
+  prev_link[r] = uint16_t(h);
+  node[r].parent = uint16_t(q);
+  node[q].childcount++;
+}
+
+// Splits the edge into `old` at depth matchlen with a new internal node
+// whose children are `old` and the new leaf `pos`.
+void Lh5Encoder::split(int old) {
+  int n = avail;
+  avail = next_link[n];
+  node[n].childcount = 0;
+  int t = prev_link[old];
+  prev_link[n] = uint16_t(t);
+  next_link[t] = uint16_t(n);
+  t = next_link[old];
+  next_link[n] = uint16_t(t);
+  prev_link[t] = uint16_t(n);
+  node[n].parent = node[old].parent;
+  node[n].level = uint16_t(matchlen);
+  node[n].position = uint16_t(pos);
+  make_child(n, text[matchpos + matchlen], old);
+  make_child(n, text[pos + matchlen], pos);
+}
+
+// Inserts `pos` and finds its match (matchpos, matchlen): the longest
+// earlier string in the window, the most recent among equally long ones.
+void Lh5Encoder::insert_node() {
+  int q, r, t;
+  if (matchlen >= 4) {
+    // The string at pos shares matchlen - 1 bytes with the one after the
+    // previous match position: start from there instead of the root.
+    matchlen--;
+    r = (matchpos + 1) | kDicSize;
+    while ((q = node[r].parent) == kNil) r = next_link[r];
+    while (node[q].level >= matchlen) {
+      r = q;
+      q = node[q].parent;
+    }
+    t = q;
+    while (t < kDicSize) {
+      node[t].position = uint16_t(pos);
+      t = node[t].parent;
+    }
+  } else {
+    q = text[pos] + kDicSize;
+    int c = text[pos + 1];
+    if ((r = child(q, c)) == kNil) {
+      make_child(q, c, pos);
+      matchlen = 1;
+      return;
+    }
+    matchlen = 2;
+  }
+  for (;;) {
+    int j;
+    if (r >= kDicSize) {
+      j = kMaxMatch;
+      matchpos = r;
+    } else {
+      j = node[r].level;
+      matchpos = node[r].position;
+    }
+    // A position not below the current one was recorded before the last
+    // move of the buffer and stands 8192 bytes further back.
+    if (matchpos >= pos) matchpos -= kDicSize;
+    int same = common_prefix(&text[pos + matchlen], &text[matchpos + matchlen], j - matchlen);
+    if (matchlen + same < j) {
+      matchlen += same;
+      split(r);
+      return;
+    }
+    matchlen = std::max(matchlen, j);
+    if (matchlen >= kMaxMatch) break;
+    node[r].position = uint16_t(pos);
+    q = r;
+    int c = text[pos + matchlen];
+    if ((r = child(q, c)) == kNil) {
+      make_child(q, c, pos);
+      return;
+    }
+    matchlen++;
+  }
+  // 256 bytes match: pos takes the old leaf's place.
+  t = prev_link[r];
+  prev_link[pos] = uint16_t(t);
+  next_link[t] = uint16_t(pos);
+  t = next_link[r];
+  next_link[pos] = uint16_t(t);
+  prev_link[t] = uint16_t(pos);
+  node[pos].parent = uint16_t(q);
+  node[r].parent = kNil;
+  next_link[r] = uint16_t(pos);
+}
+
+// Removes the leaf `pos` (the string leaving the window); a parent left with
+// one child is merged into that child's edge and freed.
+void Lh5Encoder::delete_node() {
+  if (node[pos].parent == kNil) return;
+  int r = prev_link[pos];
+  int s = next_link[pos];
+  next_link[r] = uint16_t(s);
+  prev_link[s] = uint16_t(r);
+  r = node[pos].parent;
+  node[pos].parent = kNil;
+  if (r >= kDicSize || --node[r].childcount > 1) return;
+  // The remaining child is the one above the most recent leaf below r (the
+  // leaf just removed was the oldest, so that leaf is under the other one).
+  s = node[r].position;
+  while (node[s].parent != r) s = node[s].parent;
+  int t = prev_link[s];
+  int u = next_link[s];
+  next_link[t] = uint16_t(u);
+  prev_link[u] = uint16_t(t);
+  t = prev_link[r];
+  next_link[t] = uint16_t(s);
+  prev_link[s] = uint16_t(t);
+  t = next_link[r];
+  prev_link[t] = uint16_t(s);
+  next_link[s] = uint16_t(t);
+  node[s].parent = node[r].parent;
+  node[r].parent = kNil;
+  next_link[r] = uint16_t(avail);
+  avail = r;
+}
+
+// Moves to the next position: slides the buffer when the position runs off
+// its end, then replaces the oldest string by the new one.
+void Lh5Encoder::advance() {
+  remaining--;
+  if (++pos == kDicSize * 2) {
+    std::memmove(&text[0], &text[kDicSize], kDicSize + kMaxMatch);
+    int n = read_source(&text[kDicSize + kMaxMatch], kDicSize);
+    remaining += n;
+    pos = kDicSize;
+  }
+  delete_node();
+  insert_node();
+}
+
+// ------------------------------------------------------------ Huffman codes
+
 // Statistics of the code-length symbols that write_c_len() will send.
-void count_t_freq() {
+void Lh5Encoder::count_t_freq() {
   for (int i = 0; i < kNT; i++) t_freq[i] = 0;
   int n = kNC;
   while (n > 0 && c_len[n - 1] == 0) n--;
@@ -468,7 +515,7 @@ void count_t_freq() {
 // Lengths of the code-length or distance-class code: 3 bits up to 6, then
 // L - 3 bits of the form 1..10; after the `special`th one the number of zero
 // lengths among the next three in 2 bits.
-void write_pt_len(int n, int nbit, int special) {
+void Lh5Encoder::write_pt_len(int n, int nbit, int special) {
   while (n > 0 && pt_len[n - 1] == 0) n--;
   put_bits(nbit, unsigned(n));
   int i = 0;
@@ -487,7 +534,7 @@ void write_pt_len(int n, int nbit, int special) {
 }
 
 // Literal-and-length code lengths, as code-length symbols.
-void write_c_len() {
+void Lh5Encoder::write_c_len() {
   int n = kNC;
   while (n > 0 && c_len[n - 1] == 0) n--;
   put_bits(kCBits, unsigned(n));
@@ -519,19 +566,10 @@ void write_c_len() {
   }
 }
 
-inline void encode_c(int c) { put_bits(c_len[c], c_code[c]); }
-
-inline int bit_count(unsigned p) {
-  int c = 0;
-  while (p) {
-    p >>= 1;
-    c++;
-  }
-  return c;
-}
+void Lh5Encoder::encode_c(int c) { put_bits(c_len[c], c_code[c]); }
 
 // A distance field: its class, then the bits below the leading one.
-inline void encode_p(unsigned p) {
+void Lh5Encoder::encode_p(unsigned p) {
   int c = bit_count(p);
   put_bits(pt_len[c], pt_code[c]);
   if (c > 1) put_bits(c - 1, p & (0xFFFFu >> (17 - c)));
@@ -539,13 +577,7 @@ inline void encode_p(unsigned p) {
 
 // ------------------------------------------------------------ items, blocks
 
-constexpr unsigned kItemBufSize = 16 * 1024;
-std::unique_ptr<unsigned char[]> item_buf;  // allocated once, kept for later files
-unsigned item_pos;
-unsigned item_mask;
-unsigned flag_pos;
-
-void send_block() {
+void Lh5Encoder::send_block() {
   int root = make_tree(kNC, c_freq, c_len, c_code);
   unsigned size = c_freq[root];
   put_bits(16, size);
@@ -596,7 +628,7 @@ void send_block() {
 
 // Buffers one item: a literal (c < 256) or a length symbol with its
 // distance field p.
-void output(unsigned c, unsigned p) {
+void Lh5Encoder::output(unsigned c, unsigned p) {
   if ((item_mask >>= 1) == 0) {
     item_mask = 0x80;
     if (item_pos >= kItemBufSize - 3 * 8) {
@@ -617,35 +649,10 @@ void output(unsigned c, unsigned p) {
   }
 }
 
-}  // namespace
-
-EncodeResult lzh5_encode(FILE* src, FILE* arc, FILE* progress) {
-  source = src;
-  archive = arc;
-  progress_out = progress;
-  total_length = 0;
+EncodeResult Lh5Encoder::run() {
   struct stat st;
-  if (fstat(fileno(src), &st) == 0 && S_ISREG(st.st_mode)) total_length = uint32_t(st.st_size);
-  crc = 0;
-
+  if (fstat(fileno(source), &st) == 0 && S_ISREG(st.st_mode)) total_length = uint32_t(st.st_size);
   init_tree();
-  // Bytes behind the end of the data take part in comparisons (the match is
-  // cut afterwards); clearing them keeps the output independent of earlier
-  // files.
-  std::memset(text, 0, sizeof text);
-  if (!item_buf) item_buf = std::make_unique<unsigned char[]>(kItemBufSize);
-  item_buf[0] = 0;
-  std::fill_n(c_freq, kNC, 0);
-  std::fill_n(p_freq, kNP, 0);
-  item_pos = 0;
-  item_mask = 0;
-  flag_pos = 0;
-  pending_bits = 0;
-  pending_count = 0;
-  out_len = 0;
-  bytes_read = 0;
-  bytes_written = 0;
-  stopped = false;
 
   remaining = read_source(&text[kDicSize], kDicSize + kMaxMatch);
   matchlen = 0;
@@ -678,4 +685,14 @@ EncodeResult lzh5_encode(FILE* src, FILE* arc, FILE* progress) {
   r.crc = crc;
   r.stopped = stopped;
   return r;
+}
+
+}  // namespace
+
+EncodeResult lzh5_encode(FILE* src, FILE* arc, FILE* progress) {
+  // A fresh packer per file: bytes behind the end of the data take part in
+  // comparisons (the match is cut afterwards), and starting from zeros keeps
+  // the output independent of earlier files.
+  auto encoder = std::make_unique<Lh5Encoder>(src, arc, progress);
+  return encoder->run();
 }

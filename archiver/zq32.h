@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-struct member_header;
+#include "header.h"
+
 
 // The command line of one run, as parsed; read-only from then on.
 struct zq_options {
@@ -42,6 +43,7 @@ struct archive_job {
   std::vector<std::string> specs;   // member specifications in hand (X takes
                                     // a target directory off the front)
   FILE* arc_fp = nullptr;           // archive stream of the command in hand
+  member_header header;             // the record read_member_header fills
   member_header* cur_hdr = nullptr; // header of the member in hand
   std::string target_dir;           // extract target ("" = none), ends in '\'
   int error = 0;                    // system error number reported at exit

@@ -154,7 +154,7 @@ static int centred_col(const char* text) {
 // file, else the line's length.
 static int get_next_line(line* l) {
   l->start_offset = get_current_offset();
-  int c = get_next_char();
+  int c = get_next_glyph();  // one cell per character, in UTF-8 too
   if (c == -1) {
     clear_line(l);
     return -1;
@@ -164,7 +164,7 @@ static int get_next_line(line* l) {
   while (c != -1 && c != '\n') {
     // A NUL byte would end the row's text early; it shows as a blank.
     if (l->data.size() < width) l->data += c == 0 ? ' ' : static_cast<char>(c);
-    c = get_next_char();
+    c = get_next_glyph();
   }
   int n = static_cast<int>(l->data.size());
   l->end_offset = get_current_offset() - 1;
@@ -800,7 +800,7 @@ static void read_match(long found, size_t len, char* out) {
   set_current_offset(found);
   size_t n = 0;
   int c;
-  while (n < len && (c = get_next_char()) != -1) out[n++] = static_cast<char>(c);
+  while (n < len && (c = get_next_glyph()) != -1) out[n++] = static_cast<char>(c);
   out[n] = '\0';
 }
 
@@ -809,7 +809,7 @@ static int text_index(const line& l, long found) {
   set_current_offset(l.start_offset);
   int n = 0;
   while (n <= video_cols() && get_current_offset() < found) {
-    if (get_next_char() == -1) break;
+    if (get_next_glyph() == -1) break;
     if (get_current_offset() > found) break;  // that was the match itself
     ++n;
   }
@@ -965,12 +965,15 @@ static void search(int direction) {
       if (!skip) {
         view.search_abort = FALSE;
         long result = -1;
-        if (fsize > 0 && search_offset >= 0 && search_offset < fsize)
-          result = direction == 1 ? search_file(search_offset, search_pattern,
+        if (fsize > 0 && search_offset >= 0 && search_offset < fsize) {
+          // Typed in code page 437; a UTF-8 file holds the UTF-8 bytes.
+          std::string in_file = pattern_for_file(search_pattern);
+          result = direction == 1 ? search_file(search_offset, in_file.c_str(),
                                                 search_poll_func)
                                   : reverse_search_file(search_offset,
-                                                        search_pattern,
+                                                        in_file.c_str(),
                                                         search_poll_func);
+        }
         if (view.search_abort) {
           // The key that started the scan is undone.
           strcpy(search_pattern, prev);

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bytescan.h"
 #include "host.h"
+#include "utf8text.h"
 #include "view.h"
 
 namespace {
@@ -40,6 +42,10 @@ int64_t start_buf_offset = 0; // window covers [start_buf_offset,
 int64_t end_buf_offset = 0;   //                end_buf_offset)
 int char_mask = 0xFF;
 int64_t block_reads = 0;
+bool utf8_text = false;       // the open file reads as UTF-8
+
+// How much of a file's start decides whether it is UTF-8.
+constexpr size_t UTF8_SAMPLE = 65536;
 
 // A file that cannot be opened or read ends the program: the console is
 // restored first, so the message stays on the terminal.
@@ -170,6 +176,9 @@ bool try_open_file(const char* filename, std::string* why) {
     return false;
   }
   setvbuf(f, nullptr, _IONBF, 0);  // the window is the buffer
+  std::vector<unsigned char> sample(UTF8_SAMPLE);
+  ssize_t got = pread(fileno(f), sample.data(), sample.size(), 0);
+  utf8_text = got > 0 && looks_utf8(sample.data(), static_cast<size_t>(got));
   fd = f;
   fdname = filename;
   filesize = st.st_size;
@@ -210,6 +219,50 @@ int get_next_char() {
     if (*p != '\r') return *p & char_mask;
   }
   return -1;
+}
+
+bool file_is_utf8() { return fd != nullptr && utf8_text; }
+
+int get_next_glyph() {
+  if (!utf8_text) return get_next_char();
+  const int mask = char_mask;
+  char_mask = 0xFF;
+  int c = get_next_char();
+  int len = c < 0 ? 1 : utf8_length(static_cast<unsigned char>(c));
+  if (len <= 1) {  // ASCII, the end, or a byte that starts no character
+    char_mask = mask;
+    return c < 0 ? c : c & mask;
+  }
+  // The continuation bytes, read raw; a byte that does not continue the
+  // character is read again as a character of its own.
+  const int64_t after_lead = current_offset;
+  uint32_t cp = static_cast<uint32_t>(c) & (0x7Fu >> len);
+  bool ok = true;
+  for (int i = 1; i < len && ok; ++i) {
+    if (current_offset >= filesize) {
+      ok = false;
+      break;
+    }
+    unsigned char b = *locate(current_offset, 1);
+    ptr_valid = false;
+    if ((b & 0xC0) != 0x80) ok = false;
+    else {
+      cp = cp << 6 | (b & 0x3F);
+      ++current_offset;
+    }
+  }
+  static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (ok && (cp < least[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) ok = false;
+  char_mask = mask;
+  if (!ok) {
+    current_offset = after_lead;
+    return c & mask;  // shown as its code page 437 byte
+  }
+  return cp437_cell(cp) & mask;
+}
+
+std::string pattern_for_file(const char* typed) {
+  return utf8_text ? cp437_to_utf8(typed) : std::string(typed);
 }
 
 int get_prev_char() {

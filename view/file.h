@@ -55,6 +55,20 @@ int get_next_char();
 // following get_next_char returns it again.
 int get_prev_char();
 
+// True when the open file is a UTF-8 text: valid UTF-8 with multi-byte
+// characters in its first 64 KB.  Any other file is code page 437.
+bool file_is_utf8();
+
+// The next character as the one screen cell that shows it, masked: in a
+// UTF-8 file a whole character (its code page 437 glyph), in any other
+// file one byte, as get_next_char.  A byte of a UTF-8 file that is no
+// valid character shows as its code page 437 byte.  -1 at the end.
+int get_next_glyph();
+
+// A search pattern typed in code page 437, as the open file holds that
+// text: its UTF-8 bytes in a UTF-8 file, else unchanged.
+std::string pattern_for_file(const char* typed);
+
 // 0xFF (8-bit, the initial value) or 0x7F (7-bit).
 void set_char_mask(int mask);
 

@@ -25,6 +25,7 @@
 #include "stlookup.h"
 #include "stunzip.h"
 #include "stvwfile.h"
+#include "utf8text.h"
 #include "utils.h"
 #include "video.h"
 #include "view.h"
@@ -586,7 +587,9 @@ void swap_index_stack() {
   btm->assign(buf + from, buf + from + 2 * static_cast<size_t>(video_cols()));
 }
 
-void init_scrn(const char* title, int flindx_qx) {
+void init_scrn(const char* title_text, int flindx_qx) {
+  const std::string cells = utf8_to_cells(title_text);  // UTF-8 host names readable
+  const char* title = cells.c_str();
   const int width = video_cols();
   set_attrib(colour::TITLE);
   clear_row(1);

@@ -18,6 +18,7 @@
 #include "file.h"
 #include "kb.h"
 #include "language.h"
+#include "utf8text.h"
 #include "utils.h"
 #include "video.h"
 #include "view.h"
@@ -89,7 +90,7 @@ static long find_cursor_position() {
 
 static void init_scrn(const char* filename) {
   const int width = video_cols();
-  std::string name = filename;
+  std::string name = utf8_to_cells(filename);  // a UTF-8 host name, readable
   std::string title;
   if (static_cast<int>(name.size()) + 10 > width) {
     // The end of a long path says most about the file.

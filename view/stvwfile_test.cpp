@@ -442,4 +442,64 @@ TEST_F(ViewerTest, SearchWorksInViewer) {
   EXPECT_EQ(text_at(25, 0, 9), " <7>/<8>-");
 }
 
+// ------------------------------------------------------------ UTF-8 text
+
+TEST_F(ViewerTest, Utf8TextShowsOneCellPerCharacter) {
+  const std::string e_acute = "\xC3\xA9";  // U+00E9, code page 437 byte 0x82
+  std::string straddle = std::string(8180, 'a') + "\n" + std::string(10, 'b') + e_acute + "c\n";
+  ASSERT_EQ(straddle.find(e_acute), 8191u);  // split by the first block's end
+  std::string late_bad = "caf" + e_acute + "\n" + std::string(70000, 'x') + "\n\xFF\xC3(\n";
+  struct {
+    const char* name;
+    std::string text;
+    std::vector<int> keys;  // before Esc
+    int row;
+    std::string shown;  // the row's cells
+  } cases[] = {
+      {"accents and punctuation", "one\ncaf" + e_acute + " \xE2\x80\x9C" "au\xE2\x80\x9D lait \xE2\x82\xAC\n",
+       {}, 3, "caf\x82 \"au\" lait ?"},
+      {"code page 437 stays as it is", "one\ncaf\x82 \xE9t\xE9\n", {}, 3, "caf\x82 \xE9t\xE9"},
+      {"cut at the right edge by characters", [&] {
+         std::string t;
+         for (int i = 0; i < 100; ++i) t += e_acute;
+         return t + "\n";
+       }(), {}, 2, std::string(80, '\x82')},
+      {"7-bit mask on whole characters", "caf" + e_acute + "!\n", {'7'}, 2, "caf\x02!"},
+      {"a character across a block end", straddle, {}, 3, std::string(10, 'b') + "\x82" + "c"},
+      {"invalid bytes after a UTF-8 start", late_bad, {}, 4, "\xFF\xC3("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = write("u.txt", c.text);
+    std::vector<int> k = c.keys;
+    k.push_back(KEY_ESC);
+    view(path, k);
+    EXPECT_EQ(row_trim(c.row), c.shown) << screen();
+  }
+}
+
+TEST_F(ViewerTest, Utf8FileNameInTheTitle) {
+  std::string path = write("caf\xC3\xA9.txt", "x\n");
+  view(path, {KEY_ESC});
+  EXPECT_GE(find(1, "caf\x82.txt"), 0) << row(1);
+}
+
+TEST_F(ViewerTest, TypedAccentFindsTheCharacterAsTheFileHoldsIt) {
+  struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"UTF-8", "one\ntwo\nthree\ncaf\xC3\xA9 au lait\n"},
+      {"code page 437", "one\ntwo\nthree\ncaf\x82 au lait\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = write("s.txt", c.text);
+    // 0x82 is what the keyboard delivers for the typed letter.
+    view(path, {'s', 'f', 0x82, ' ', 'a', KEY_ENTER, KEY_ESC});
+    EXPECT_EQ(bar(), std::make_pair(5, 5)) << screen();
+    EXPECT_EQ(row_trim(5), "caf\x82 au lait");
+  }
+}
+
 }  // namespace
