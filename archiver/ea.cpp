@@ -329,7 +329,7 @@ void write_batch_header(archive_job& job) {
 
 bool begin_batch_file(archive_job& job) {
   bool any = false;
-  for (const file_entry& e : file_table())
+  for (const file_entry& e : job.files)
     if (e.flags & FT_EAS) any = true;
   if (!any) return false;
   static bool registered = false;
