@@ -287,23 +287,11 @@ namespace {
 // host path is prepared when the file is made.
 volatile std::sig_atomic_t batch_pending = 0;
 std::string batch_host_path;
-file_entry batch_entry;
-long batch_header_end = 0;  // where the EAUTIL lines begin
 
 void remove_pending_batch() {
   if (batch_pending && !batch_host_path.empty()) unlink(batch_host_path.c_str());
   batch_pending = 0;
 }
-
-// The archive's own "Apply-Ea.Cmd" as extracted by this run: removed once
-// the attributes are back.
-struct extracted_batch {
-  bool found = false;
-  std::string path;
-  uint64_t size = 0;
-  uint32_t stamp = 0;
-};
-extracted_batch batch_out;
 
 }  // namespace
 
@@ -346,21 +334,21 @@ bool begin_batch_file(archive_job& job) {
     std::printf("Couldn't create %s (%s)\n", EA_BATCH_NAME, error_text(errno ? errno : EIO));
     return false;
   }
-  batch_entry = file_entry{EA_BATCH_NAME, FT_FILE, false};
   write_batch_header(job);
-  batch_header_end = std::ftell(job.batch_fp);
+  job.batch_header_end = std::ftell(job.batch_fp);
   return true;
 }
 
 int store_batch_file(archive_job& job) {
   if (!job.batch_fp) return 0;
   // Without a single EAUTIL line (no list could be kept) it has no use.
-  if (std::ftell(job.batch_fp) == batch_header_end) {
+  if (std::ftell(job.batch_fp) == job.batch_header_end) {
     drop_batch_file(job);
     return 0;
   }
   std::fclose(job.batch_fp);
   job.batch_fp = nullptr;
+  file_entry batch_entry{EA_BATCH_NAME, FT_FILE, false};
   int result = add_item(job, batch_entry, 0);
   host::remove_file(EA_BATCH_NAME);
   batch_pending = 0;
@@ -546,10 +534,10 @@ void apply_ea_archive(archive_job& job) {
   std::fclose(fp);
 }
 
-void apply_ea_members(archive_job& job) {
-  batch_out = extracted_batch{};
+extracted_batch apply_ea_members(archive_job& job) {
+  extracted_batch batch_out;
   FILE* fp = host::open_file(job.archive, "rb");
-  if (!fp) return;
+  if (!fp) return batch_out;
   std::printf("\nSearching '%s' for Extended Attributes:\n\n", job.archive.c_str());
   unsigned char* buffer = ea_work_buffer(job);
   int64_t next = job.start_pos;
@@ -625,12 +613,13 @@ void apply_ea_members(archive_job& job) {
     }
   }
   std::fclose(fp);
+  return batch_out;
 }
 
 void restore_eas(archive_job& job) {
   if (job.opt.test_only || job.opt.ignore_eas) return;
   apply_ea_archive(job);
-  apply_ea_members(job);
+  extracted_batch batch_out = apply_ea_members(job);
   // The batch file only attaches what is attached already; a file of that
   // name that is not the one extracted from this archive is left alone.
   if (batch_out.found) {
@@ -645,7 +634,6 @@ void restore_eas(archive_job& job) {
         ((uint32_t(dt.date) << 16) | dt.time) == batch_out.stamp)
       host::remove_file(batch_out.path);
   }
-  batch_out = extracted_batch{};
 }
 
 int make_dir_with_eas(archive_job& job, const std::string& dir, uint32_t size) {

@@ -58,6 +58,7 @@ struct archive_job {
   std::vector<unsigned char> ea_buffer;  // extended-attribute work buffer
   std::string ea_owner;             // file whose extended attributes are stored
   FILE* batch_fp = nullptr;         // "Apply-Ea.Cmd" being written
+  long batch_header_end = 0;        // where its EAUTIL lines begin
   int64_t start_pos = 0;            // offset of the first member header
 
   // Set by extract/test when a member failed its CRC, could not be decoded or
