@@ -285,12 +285,15 @@ namespace {
 // The batch file while it is being written: removed if the program ends
 // before it was stored.  The removal may run from a signal handler, so its
 // host path is prepared when the file is made.
-volatile std::sig_atomic_t batch_pending = 0;
-std::string batch_host_path;
+struct PendingBatch {
+  volatile std::sig_atomic_t pending = 0;
+  std::string host_path;
+};
+PendingBatch batch;
 
 void remove_pending_batch() {
-  if (batch_pending && !batch_host_path.empty()) unlink(batch_host_path.c_str());
-  batch_pending = 0;
+  if (batch.pending && !batch.host_path.empty()) unlink(batch.host_path.c_str());
+  batch.pending = 0;
 }
 
 }  // namespace
@@ -325,12 +328,12 @@ bool begin_batch_file(archive_job& job) {
     registered = true;
     host::add_exit_routine(remove_pending_batch);
   }
-  batch_host_path = host::to_host_path(EA_BATCH_NAME);
-  batch_pending = 1;
+  batch.host_path = host::to_host_path(EA_BATCH_NAME);
+  batch.pending = 1;
   errno = 0;
   job.batch_fp = host::open_file(EA_BATCH_NAME, "w");
   if (!job.batch_fp) {
-    batch_pending = 0;
+    batch.pending = 0;
     std::printf("Couldn't create %s (%s)\n", EA_BATCH_NAME, error_text(errno ? errno : EIO));
     return false;
   }
@@ -351,7 +354,7 @@ int store_batch_file(archive_job& job) {
   file_entry batch_entry{EA_BATCH_NAME, FT_FILE, false};
   int result = add_item(job, batch_entry, 0);
   host::remove_file(EA_BATCH_NAME);
-  batch_pending = 0;
+  batch.pending = 0;
   return result;
 }
 
