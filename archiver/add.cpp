@@ -28,19 +28,21 @@
 
 namespace {
 
-// The header of the member being written.
-member_header out_hdr;
-
-// Why writing the archive failed (for the closing message).
-std::string failure;
-
-// Work files of this run for extended-attribute lists, named after the
-// process so that two runs in one directory never share one.
-std::string ea_file_work;
-std::string ea_dir_work;
-
-// Entries of the table in the order of their lookup keys.
-std::vector<size_t> key_order;
+// What one add or move command works with besides its archive_job; cleared
+// when the command starts.
+struct AddState {
+  // The header of the member being written.
+  member_header out_hdr;
+  // Why writing the archive failed (for the closing message).
+  std::string failure;
+  // Work files of this run for extended-attribute lists, named after the
+  // process so that two runs in one directory never share one.
+  std::string ea_file_work;
+  std::string ea_dir_work;
+  // Entries of the table in the order of their lookup keys.
+  std::vector<size_t> key_order;
+};
+AddState state;
 
 // The add command's list level: one above the verbose option, so that
 // every stored member gets its line and /v adds the keep/replace lines.
@@ -54,24 +56,24 @@ std::string lookup_key(const archive_job& job, const std::string& name) {
   return job.opt.subdirs ? stored_path(name) : base_name(name);
 }
 
-void build_key_order(const archive_job& job) {
-  auto& table = file_table();
-  key_order.resize(table.size());
-  for (size_t i = 0; i < table.size(); i++) key_order[i] = i;
-  std::stable_sort(key_order.begin(), key_order.end(), [&](size_t a, size_t b) {
+void build_key_order(archive_job& job) {
+  auto& table = job.files;
+  state.key_order.resize(table.size());
+  for (size_t i = 0; i < table.size(); i++) state.key_order[i] = i;
+  std::stable_sort(state.key_order.begin(), state.key_order.end(), [&](size_t a, size_t b) {
     return compare_nocase(lookup_key(job, table[a].name), lookup_key(job, table[b].name)) < 0;
   });
 }
 
 // The table entry a member is stored from: among entries with the member's
 // key the first one not yet stored, else the first one.
-file_entry* find_entry(const archive_job& job, const std::string& key) {
-  auto& table = file_table();
-  auto lo = std::lower_bound(key_order.begin(), key_order.end(), key, [&](size_t i, const std::string& k) {
+file_entry* find_entry(archive_job& job, const std::string& key) {
+  auto& table = job.files;
+  auto lo = std::lower_bound(state.key_order.begin(), state.key_order.end(), key, [&](size_t i, const std::string& k) {
     return compare_nocase(lookup_key(job, table[i].name), k) < 0;
   });
   file_entry* first = nullptr;
-  for (auto it = lo; it != key_order.end(); ++it) {
+  for (auto it = lo; it != state.key_order.end(); ++it) {
     file_entry& e = table[*it];
     if (compare_nocase(lookup_key(job, e.name), key) != 0) break;
     if (!first) first = &e;
@@ -84,7 +86,7 @@ file_entry* find_entry(const archive_job& job, const std::string& key) {
 // by device and inode for the same file under another name.
 void mark_archive_entries(archive_job& job) {
   file_id arc = identify(job.archive);
-  for (file_entry& e : file_table()) {
+  for (file_entry& e : job.files) {
     e.is_archive = compare_nocase(e.name, job.archive) == 0 ||
                    ((e.flags & FT_FILE) && same_file(identify(e.name), arc));
   }
@@ -113,13 +115,13 @@ void print_stored_line(archive_job& job, const std::string& stored) {
 }
 
 int write_failed(const char* what) {
-  if (failure.empty()) failure = std::string(what) + ": " + error_text(errno ? errno : EIO);
+  if (state.failure.empty()) state.failure = std::string(what) + ": " + error_text(errno ? errno : EIO);
   return 1;
 }
 
 // An empty directory: a header of its own, no data.
 int store_empty_dir(archive_job& job, file_entry& entry) {
-  member_header& h = out_hdr;
+  member_header& h = state.out_hdr;
   host::DosDateTime dt;
   if (!host::get_file_datetime(entry.name, dt)) {
     std::printf("sys%04u: DosQueryPathInfo(%s)\n", unsigned(errno ? errno : ENOENT),
@@ -156,15 +158,15 @@ int store_empty_dir(archive_job& job, file_entry& entry) {
 // when they could not be read (the file is then not stored either); EA_NONE
 // when there is nothing to keep.  A write failure is passed on in `failed`.
 int store_ea_member(archive_job& job, file_entry& entry, int& failed) {
-  host::remove_file(ea_file_work);
-  int saved = save_eas(job, entry.name, ea_file_work.c_str());
+  host::remove_file(state.ea_file_work);
+  int saved = save_eas(job, entry.name, state.ea_file_work.c_str());
   if (saved != EA_SAVED) return saved;
   file_entry ea{ea_member_name(job, entry.name), FT_FILE, false};
   // The owner is named as its own member will be (no "." or ".." parts).
   job.ea_owner = stored_path(entry.name);
   failed = add_item(job, ea, 1);
   job.ea_member = false;
-  host::remove_file(ea_file_work);
+  host::remove_file(state.ea_file_work);
   return saved;
 }
 
@@ -172,7 +174,7 @@ int store_ea_member(archive_job& job, file_entry& entry, int& failed) {
 
 int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   job.ea_member = ea_flag != 0;
-  std::string source = ea_flag ? ea_file_work : entry.name;
+  std::string source = ea_flag ? state.ea_file_work : entry.name;
   if (!ea_flag) job.ea_owner = entry.name;
   if (!ea_flag && (entry.flags & FT_FILE) && (entry.flags & FT_EAS)) {
     int failed = 0;
@@ -186,14 +188,14 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     job.ea_owner = entry.name;
   }
 
-  out_hdr = member_header{};
-  job.cur_hdr = &out_hdr;
-  member_header& h = out_hdr;
+  state.out_hdr = member_header{};
+  job.cur_hdr = &state.out_hdr;
+  member_header& h = state.out_hdr;
 
   if (entry.flags & FT_DIR) {
     if (entry.flags & FT_EAS) {
-      host::remove_file(ea_dir_work);
-      int saved = save_eas(job, entry.name, ea_dir_work.c_str());
+      host::remove_file(state.ea_dir_work);
+      int saved = save_eas(job, entry.name, state.ea_dir_work.c_str());
       if (saved == EA_FAILED) {
         job.incomplete = true;
         return 0;
@@ -201,7 +203,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
       if (saved == EA_NONE) entry.flags &= ~FT_EAS;
     }
     if (entry.flags & FT_EAS) {
-      source = ea_dir_work;
+      source = state.ea_dir_work;
     } else if (!(entry.flags & FT_EMPTY_DIR)) {
       entry.flags |= FT_STORED;
       return 0;
@@ -313,7 +315,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     }
     if (ftello(job.arc_fp) - before != length) {
       std::fclose(src);
-      if (failure.empty()) failure = source + " changed while it was stored";
+      if (state.failure.empty()) state.failure = source + " changed while it was stored";
       return 1;
     }
     h.orig_size = h.packed_size = uint32_t(length);
@@ -344,7 +346,7 @@ bool end_archive(archive_job& job) {
   bool ok = std::fputc(0, job.arc_fp) != EOF;
   if (!ok) why = error_text(errno ? errno : EIO);
   if (!finish_file(job.arc_fp, why)) ok = false;
-  if (!ok && failure.empty()) failure = "Couldn't write: " + why;
+  if (!ok && state.failure.empty()) state.failure = "Couldn't write: " + why;
   return ok;
 }
 
@@ -362,7 +364,7 @@ int create_archive(archive_job& job) {
   print_list_heading(list_level(job));
 
   int failed = 0;
-  for (file_entry& e : file_table()) {
+  for (file_entry& e : job.files) {
     if (failed) break;
     if (e.is_archive) continue;
     failed = add_item(job, e, 0);
@@ -375,7 +377,7 @@ int create_archive(archive_job& job) {
   // leaves nothing under it.
   std::string why;
   if (!failed && job.count > 0 && !publish_new_archive(job.arc_fp, temp, job.archive, why)) {
-    failure = why;
+    state.failure = why;
     failed = 1;
   }
   if (job.arc_fp) {
@@ -384,7 +386,7 @@ int create_archive(archive_job& job) {
     if (!temp.empty()) remove_created_temp(temp);
   }
   if (failed) {
-    std::printf("\n%s - %s not created.\n", failure.c_str(), job.archive.c_str());
+    std::printf("\n%s - %s not created.\n", state.failure.c_str(), job.archive.c_str());
     return failed;
   }
   print_totals(job);
@@ -431,7 +433,7 @@ int update_archive(archive_job& job) {
   if (job.start_pos != 0) {
     fseeko(in, 0, SEEK_SET);
     if (!copy_span(job.arc_fp, in, uint64_t(job.start_pos), why)) {
-      failure = "Couldn't copy the program part: " + why;
+      state.failure = "Couldn't copy the program part: " + why;
       failed = 1;
     }
   }
@@ -452,7 +454,7 @@ int update_archive(archive_job& job) {
       if (job.opt.verbose) std::printf("keep      %s\n", old.name.c_str());
       fseeko(in, old.hdr_pos, SEEK_SET);
       if (!copy_span(job.arc_fp, in, old.span(), why)) {
-        failure = "Couldn't copy " + old.name + ": " + why;
+        state.failure = "Couldn't copy " + old.name + ": " + why;
         failed = 1;
       }
     } else if (e->is_archive) {
@@ -468,25 +470,25 @@ int update_archive(archive_job& job) {
         if (job.opt.verbose) std::printf("keep      %s\n", old.name.c_str());
         fseeko(in, old.hdr_pos, SEEK_SET);
         if (!copy_span(job.arc_fp, in, old.span(), why)) {
-          failure = "Couldn't copy " + old.name + ": " + why;
+          state.failure = "Couldn't copy " + old.name + ": " + why;
           failed = 1;
         }
       }
     }
     if (failed) break;
     if (fseeko(in, off_t(next), SEEK_SET) != 0) {
-      failure = "Couldn't read " + job.archive;
+      state.failure = "Couldn't read " + job.archive;
       failed = 1;
       break;
     }
     got = next_header(job, in, in_size, h, why);
   }
   if (!failed && got == HeaderRead::damaged) {
-    failure = job.archive + ": " + why;
+    state.failure = job.archive + ": " + why;
     failed = 1;
   }
 
-  for (file_entry& e : file_table()) {
+  for (file_entry& e : job.files) {
     if (failed) break;
     if (e.is_archive || (e.flags & FT_STORED)) continue;
     failed = add_item(job, e, 0);
@@ -501,7 +503,7 @@ int update_archive(archive_job& job) {
   std::fclose(in);
 
   if (failed) {
-    std::printf("\n%s\n", failure.c_str());
+    std::printf("\n%s\n", state.failure.c_str());
     std::printf("%s is unchanged.\n", job.archive.c_str());
     remove_created_temp(temp);
     return 1;
@@ -517,16 +519,16 @@ int update_archive(archive_job& job) {
 }
 
 int cmd_add(archive_job& job) {
+  state = AddState{};
   set_abort_file("");
-  ea_file_work = "eafile." + std::to_string(getpid()) + ".tmp";
-  ea_dir_work = "eadir." + std::to_string(getpid()) + ".tmp";
-  set_abort_work_files(ea_file_work, ea_dir_work);
+  state.ea_file_work = "eafile." + std::to_string(getpid()) + ".tmp";
+  state.ea_dir_work = "eadir." + std::to_string(getpid()) + ".tmp";
+  set_abort_work_files(state.ea_file_work, state.ea_dir_work);
   static bool registered = false;
   if (!registered) {
     registered = true;
     host::add_exit_routine(abort_cleanup);
   }
-  failure.clear();
 
   if (!collect_files(job)) return 0;
   mark_archive_entries(job);
@@ -550,7 +552,7 @@ int cmd_add(archive_job& job) {
     } else {
       std::printf("Erasing files...");
       std::fflush(stdout);
-      for (const file_entry& e : file_table()) {
+      for (const file_entry& e : job.files) {
         if (!(e.flags & FT_STORED)) {
           std::printf("\nskipping %s. ", e.name.c_str());
           continue;
@@ -561,7 +563,7 @@ int cmd_add(archive_job& job) {
       }
       std::printf("Removing empty dirs...");
       std::fflush(stdout);
-      auto& table = file_table();
+      auto& table = job.files;
       for (size_t i = table.size(); i-- > 0;) {
         const file_entry& e = table[i];
         if (!(e.flags & FT_STORED) || !(e.flags & FT_DIR)) continue;
@@ -576,11 +578,11 @@ int cmd_add(archive_job& job) {
   if (job.opt.modified_only && result == 0) reset_archive_bits(job);
 
   drop_batch_file(job);
-  release_file_table();
-  key_order.clear();
+  release_file_table(job);
+  state.key_order.clear();
   if (!job.ea_buffer.empty()) {
-    host::remove_file(ea_dir_work);
-    host::remove_file(ea_file_work);
+    host::remove_file(state.ea_dir_work);
+    host::remove_file(state.ea_file_work);
     std::vector<unsigned char>().swap(job.ea_buffer);
   }
   // Anything left out (unreadable, not a regular file, too many files)

@@ -19,8 +19,6 @@ namespace {
 // Room of the table: the collected entries, the batch file and the end entry.
 constexpr size_t TABLE_ROOM = MAX_FILES + 2;
 
-std::vector<file_entry> table;
-
 // The walk's attribute set: normal, hidden and system files.
 constexpr unsigned WALK_ALL_FILES = host::ATTR_HIDDEN | host::ATTR_SYSTEM;
 
@@ -29,16 +27,16 @@ void out_of_memory(int line) {
 }
 
 bool table_full(archive_job& job) {
-  if (table.size() < MAX_FILES) return false;
+  if (job.files.size() < MAX_FILES) return false;
   std::printf("\x07\n TOO MANY FILES\n\x07");
   job.incomplete = true;
   return true;
 }
 
 // Adds one entry; false when the name could not be kept.
-bool add_entry(const std::string& name, unsigned flags, int oom_line) {
+bool add_entry(archive_job& job, const std::string& name, unsigned flags, int oom_line) {
   try {
-    table.push_back(file_entry{name, flags, false});
+    job.files.push_back(file_entry{name, flags, false});
   } catch (const std::bad_alloc&) {
     out_of_memory(oom_line);
     return false;
@@ -50,7 +48,7 @@ int file_found(search_handle& h, archive_job& job) {
   if (job.opt.modified_only && !(h.attrib & host::ATTR_ARCHIVE)) return 1;
   if (table_full(job)) return 0;
   unsigned flags = FT_FILE | (has_eas(job, h.ea_size) ? FT_EAS : 0);
-  return add_entry(to_slash(h.path), flags, 378) ? 1 : 0;
+  return add_entry(job, to_slash(h.path), flags, 378) ? 1 : 0;
 }
 
 int dir_found(search_handle& h, archive_job& job) {
@@ -58,7 +56,7 @@ int dir_found(search_handle& h, archive_job& job) {
   if (table_full(job)) return 0;
   unsigned long ea_size = host::ea_list_size(h.path);
   unsigned flags = FT_DIR | (has_eas(job, ea_size) ? FT_EAS : 0);
-  return add_entry(to_slash(h.path), flags, 410) ? 1 : 0;
+  return add_entry(job, to_slash(h.path), flags, 410) ? 1 : 0;
 }
 
 // A specification that names an existing file (no wildcards).  A FIFO,
@@ -116,14 +114,12 @@ std::string stored_path(const std::string& name) {
   return s;
 }
 
-std::vector<file_entry>& file_table() { return table; }
-
-void release_file_table() { std::vector<file_entry>().swap(table); }
+void release_file_table(archive_job& job) { std::vector<file_entry>().swap(job.files); }
 
 bool collect_files(archive_job& job) {
-  release_file_table();
+  release_file_table(job);
   try {
-    table.reserve(TABLE_ROOM);
+    job.files.reserve(TABLE_ROOM);
   } catch (const std::bad_alloc&) {
     out_of_memory(194);
     return false;
@@ -139,7 +135,7 @@ bool collect_files(archive_job& job) {
       // Named exactly: taken whatever its archive bit, but held to the limit.
       if (table_full(job)) break;
       unsigned flags = FT_FILE | (has_eas(job, host::ea_list_size(spec)) ? FT_EAS : 0);
-      if (!add_entry(spec, flags, 378)) break;
+      if (!add_entry(job, spec, flags, 378)) break;
       continue;
     }
     if (spec.find_first_of("*?") == std::string::npos && host::is_directory(spec)) {
@@ -153,7 +149,7 @@ bool collect_files(archive_job& job) {
     if (pattern.empty()) pattern = "*";
     if (job.opt.subdirs && !job.opt.ignore_eas && !base.empty() &&
         has_eas(job, host::ea_list_size(base))) {
-      if (table_full(job) || !add_entry(base, FT_DIR | FT_EAS, 410)) break;
+      if (table_full(job) || !add_entry(job, base, FT_DIR | FT_EAS, 410)) break;
     }
     int walked = job.opt.subdirs ? walk_tree(base, pattern, WALK, file_found, job, dir_found, job)
                              : walk_dir(base, pattern, WALK, file_found, job);
@@ -168,13 +164,13 @@ bool collect_files(archive_job& job) {
       file_id id;
     };
     std::vector<key> keys;
-    keys.reserve(table.size());
-    for (const auto& e : table) {
+    keys.reserve(job.files.size());
+    for (const auto& e : job.files) {
       std::string n = job.opt.subdirs ? stored_path(e.name) : base_name(e.name);
       for (auto& ch : n) ch = char(std::tolower(static_cast<unsigned char>(ch)));
       keys.push_back(key{n, identify(e.name)});
     }
-    std::vector<size_t> order(table.size());
+    std::vector<size_t> order(job.files.size());
     for (size_t i = 0; i < order.size(); i++) order[i] = i;
     auto before = [&](size_t a, size_t b) {
       const key& x = keys[a];
@@ -184,39 +180,39 @@ bool collect_files(archive_job& job) {
       return x.id.ino < y.id.ino;
     };
     std::stable_sort(order.begin(), order.end(), before);
-    std::vector<bool> drop(table.size(), false);
+    std::vector<bool> drop(job.files.size(), false);
     for (size_t i = 1; i < order.size(); i++) {
       const key& x = keys[order[i - 1]];
       const key& y = keys[order[i]];
       bool same = x.name == y.name &&
-                  (same_file(x.id, y.id) || table[order[i - 1]].name == table[order[i]].name);
+                  (same_file(x.id, y.id) || job.files[order[i - 1]].name == job.files[order[i]].name);
       if (same) drop[order[i]] = true;
     }
     std::vector<file_entry> unique;
     unique.reserve(TABLE_ROOM);
-    for (size_t i = 0; i < table.size(); i++)
-      if (!drop[i]) unique.push_back(std::move(table[i]));
-    table.swap(unique);
+    for (size_t i = 0; i < job.files.size(); i++)
+      if (!drop[i]) unique.push_back(std::move(job.files[i]));
+    job.files.swap(unique);
   }
 
-  if (table.size() > 1) {
-    std::printf("Sorting %u files.\n", unsigned(table.size()));
-    std::stable_sort(table.begin(), table.end(), [&](const file_entry& a, const file_entry& b) {
+  if (job.files.size() > 1) {
+    std::printf("Sorting %u files.\n", unsigned(job.files.size()));
+    std::stable_sort(job.files.begin(), job.files.end(), [&](const file_entry& a, const file_entry& b) {
       return less_nocase(table_sort_key(job, a.name), table_sort_key(job, b.name));
     });
   }
 
   if (job.opt.subdirs && !job.opt.skip_empty_dirs) {
-    for (size_t i = 0; i < table.size(); i++) {
-      if (!(table[i].flags & FT_DIR)) continue;
-      std::string prefix = table[i].name + "/";
-      auto it = std::lower_bound(table.begin() + long(i) + 1, table.end(), prefix,
+    for (size_t i = 0; i < job.files.size(); i++) {
+      if (!(job.files[i].flags & FT_DIR)) continue;
+      std::string prefix = job.files[i].name + "/";
+      auto it = std::lower_bound(job.files.begin() + long(i) + 1, job.files.end(), prefix,
                                  [](const file_entry& e, const std::string& key) {
                                    return less_nocase(e.name, key);
                                  });
-      if (it != table.end() && starts_with_nocase(it->name, prefix)) continue;
-      table[i].flags |= FT_EMPTY_DIR;
-      std::printf("Storing empty dir %s\n", table[i].name.c_str());
+      if (it != job.files.end() && starts_with_nocase(it->name, prefix)) continue;
+      job.files[i].flags |= FT_EMPTY_DIR;
+      std::printf("Storing empty dir %s\n", job.files[i].name.c_str());
     }
   }
   return true;
@@ -224,7 +220,7 @@ bool collect_files(archive_job& job) {
 
 void reset_archive_bits(archive_job& job) {
   if (job.count > 0) std::printf("Reseting archive bits.\n");
-  for (const file_entry& e : table) {
+  for (const file_entry& e : job.files) {
     if (!(e.flags & FT_FILE) || !(e.flags & FT_STORED)) continue;
     if (job.opt.verbose) std::printf("\t%s\n", e.name.c_str());
     int attr = host::get_attributes(e.name);

@@ -26,15 +26,12 @@ struct file_entry {
 // the end entry).
 constexpr size_t MAX_FILES = 13106;
 
-// Builds the table from job.specs.  False when it could not be allocated
-// (the message is printed).
+// Builds job.files from job.specs, in its sorted order.  False when it
+// could not be allocated (the message is printed).
 bool collect_files(archive_job& job);
 
-// The table built by collect_files, in its sorted order.
-std::vector<file_entry>& file_table();
-
-// Empties the table and gives its memory back.
-void release_file_table();
+// Empties job.files and gives its memory back.
+void release_file_table(archive_job& job);
 
 // After a /m add: clears the archive bit of every stored file.
 void reset_archive_bits(archive_job& job);

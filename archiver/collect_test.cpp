@@ -28,7 +28,6 @@ class CollectTest : public ::testing::Test {
     fs::current_path(root);
   }
   void TearDown() override {
-    release_file_table();
     fs::current_path(old_cwd);
     fs::remove_all(root);
   }
@@ -44,7 +43,7 @@ class CollectTest : public ::testing::Test {
     EXPECT_TRUE(collect_files(job));
     printed = testing::internal::GetCapturedStdout();
     std::vector<std::string> out;
-    for (const auto& e : file_table()) out.push_back(e.name + ":" + std::to_string(e.flags));
+    for (const auto& e : job.files) out.push_back(e.name + ":" + std::to_string(e.flags));
     return out;
   }
   fs::path root, old_cwd;
@@ -111,7 +110,7 @@ TEST_F(CollectTest, ModifiedOnlyAndResettingArchiveBits) {
 
   job.specs = {"m/*.txt"};
   collect(job);
-  file_table()[0].flags |= FT_STORED;  // new.txt stored, skip.txt not
+  job.files[0].flags |= FT_STORED;  // new.txt stored, skip.txt not
   job.count = 1;
   opts.verbose = 1;
   testing::internal::CaptureStdout();
@@ -130,9 +129,9 @@ TEST_F(CollectTest, TableLimit) {
   archive_job job;
   job.specs = {"many/*", "extra.txt"};
   collect(job);
-  EXPECT_EQ(file_table().size(), MAX_FILES);
+  EXPECT_EQ(job.files.size(), MAX_FILES);
   EXPECT_NE(printed.find("\x07\n TOO MANY FILES\n\x07"), std::string::npos);
-  for (const auto& e : file_table()) EXPECT_NE(e.name, "extra.txt") << "later specifications stop";
+  for (const auto& e : job.files) EXPECT_NE(e.name, "extra.txt") << "later specifications stop";
 }
 
 TEST(StoredPath, NoDriveNoRootNoParents) {

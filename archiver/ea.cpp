@@ -285,25 +285,16 @@ namespace {
 // The batch file while it is being written: removed if the program ends
 // before it was stored.  The removal may run from a signal handler, so its
 // host path is prepared when the file is made.
-volatile std::sig_atomic_t batch_pending = 0;
-std::string batch_host_path;
-file_entry batch_entry;
-long batch_header_end = 0;  // where the EAUTIL lines begin
+struct PendingBatch {
+  volatile std::sig_atomic_t pending = 0;
+  std::string host_path;
+};
+PendingBatch batch;
 
 void remove_pending_batch() {
-  if (batch_pending && !batch_host_path.empty()) unlink(batch_host_path.c_str());
-  batch_pending = 0;
+  if (batch.pending && !batch.host_path.empty()) unlink(batch.host_path.c_str());
+  batch.pending = 0;
 }
-
-// The archive's own "Apply-Ea.Cmd" as extracted by this run: removed once
-// the attributes are back.
-struct extracted_batch {
-  bool found = false;
-  std::string path;
-  uint64_t size = 0;
-  uint32_t stamp = 0;
-};
-extracted_batch batch_out;
 
 }  // namespace
 
@@ -329,7 +320,7 @@ void write_batch_header(archive_job& job) {
 
 bool begin_batch_file(archive_job& job) {
   bool any = false;
-  for (const file_entry& e : file_table())
+  for (const file_entry& e : job.files)
     if (e.flags & FT_EAS) any = true;
   if (!any) return false;
   static bool registered = false;
@@ -337,33 +328,33 @@ bool begin_batch_file(archive_job& job) {
     registered = true;
     host::add_exit_routine(remove_pending_batch);
   }
-  batch_host_path = host::to_host_path(EA_BATCH_NAME);
-  batch_pending = 1;
+  batch.host_path = host::to_host_path(EA_BATCH_NAME);
+  batch.pending = 1;
   errno = 0;
   job.batch_fp = host::open_file(EA_BATCH_NAME, "w");
   if (!job.batch_fp) {
-    batch_pending = 0;
+    batch.pending = 0;
     std::printf("Couldn't create %s (%s)\n", EA_BATCH_NAME, error_text(errno ? errno : EIO));
     return false;
   }
-  batch_entry = file_entry{EA_BATCH_NAME, FT_FILE, false};
   write_batch_header(job);
-  batch_header_end = std::ftell(job.batch_fp);
+  job.batch_header_end = std::ftell(job.batch_fp);
   return true;
 }
 
 int store_batch_file(archive_job& job) {
   if (!job.batch_fp) return 0;
   // Without a single EAUTIL line (no list could be kept) it has no use.
-  if (std::ftell(job.batch_fp) == batch_header_end) {
+  if (std::ftell(job.batch_fp) == job.batch_header_end) {
     drop_batch_file(job);
     return 0;
   }
   std::fclose(job.batch_fp);
   job.batch_fp = nullptr;
+  file_entry batch_entry{EA_BATCH_NAME, FT_FILE, false};
   int result = add_item(job, batch_entry, 0);
   host::remove_file(EA_BATCH_NAME);
-  batch_pending = 0;
+  batch.pending = 0;
   return result;
 }
 
@@ -546,10 +537,10 @@ void apply_ea_archive(archive_job& job) {
   std::fclose(fp);
 }
 
-void apply_ea_members(archive_job& job) {
-  batch_out = extracted_batch{};
+extracted_batch apply_ea_members(archive_job& job) {
+  extracted_batch batch_out;
   FILE* fp = host::open_file(job.archive, "rb");
-  if (!fp) return;
+  if (!fp) return batch_out;
   std::printf("\nSearching '%s' for Extended Attributes:\n\n", job.archive.c_str());
   unsigned char* buffer = ea_work_buffer(job);
   int64_t next = job.start_pos;
@@ -625,12 +616,13 @@ void apply_ea_members(archive_job& job) {
     }
   }
   std::fclose(fp);
+  return batch_out;
 }
 
 void restore_eas(archive_job& job) {
   if (job.opt.test_only || job.opt.ignore_eas) return;
   apply_ea_archive(job);
-  apply_ea_members(job);
+  extracted_batch batch_out = apply_ea_members(job);
   // The batch file only attaches what is attached already; a file of that
   // name that is not the one extracted from this archive is left alone.
   if (batch_out.found) {
@@ -645,7 +637,6 @@ void restore_eas(archive_job& job) {
         ((uint32_t(dt.date) << 16) | dt.time) == batch_out.stamp)
       host::remove_file(batch_out.path);
   }
-  batch_out = extracted_batch{};
 }
 
 int make_dir_with_eas(archive_job& job, const std::string& dir, uint32_t size) {

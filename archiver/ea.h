@@ -137,8 +137,16 @@ std::string ea_target(const archive_job& job, const std::string& name);
 // After an archive was extracted: the attributes in a separate "Ea.Lzh"
 // (target_dir + "Ea.Lzh", or the current directory's) ...
 void apply_ea_archive(archive_job& job);
-// ... and those of the extracted archive's attribute members.
-void apply_ea_members(archive_job& job);
+// ... and those of the extracted archive's attribute members.  Returns the
+// archive's own "Apply-Ea.Cmd" when this run extracted it (found), so that
+// the caller can remove it once the attributes are back.
+struct extracted_batch {
+  bool found = false;
+  std::string path;
+  uint64_t size = 0;
+  uint32_t stamp = 0;
+};
+extracted_batch apply_ea_members(archive_job& job);
 // Both, in that order, then removes the batch file the archive's
 // "Apply-Ea.Cmd" member was extracted to (step 7 of extracting an archive).
 void restore_eas(archive_job& job);

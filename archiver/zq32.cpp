@@ -30,8 +30,6 @@ namespace {
 
 constexpr const char OPTION_LETTERS[] = "vasiocemh?";
 
-std::string abort_name;  // file abort_cleanup removes, "" for none
-
 const char* const banner_lines[21] = {
     " Zq2       (Compress files)",
     "                                 Version 2.22 (32-bit)",
@@ -296,47 +294,56 @@ void report_error(int error) {
   std::fprintf(stderr, "%s\n", error_text(error));
 }
 
+namespace {
+
 // What abort_cleanup writes and removes is prepared here, so that the
 // clean-up itself, which may run from a signal handler, needs no memory.
-std::string abort_host_path;
-std::string abort_message;
-std::string abort_work_files[2];  // host paths of the run's work files
-dev_t abort_dev = 0;  // the recorded file itself: another file put under
-ino_t abort_ino = 0;  // its name is never removed
+struct AbortRecord {
+  std::string name;  // file abort_cleanup removes, "" for none
+  std::string host_path;
+  std::string message;
+  std::string work_files[2];  // host paths of the run's work files
+  dev_t dev = 0;  // the recorded file itself: another file put under
+  ino_t ino = 0;  // its name is never removed
+};
+AbortRecord abort_record;
+
+}  // namespace
 
 void set_abort_file(const std::string& name, int fd) {
-  abort_name = name;
-  abort_host_path = name.empty() ? std::string() : host::to_host_path(name);
-  abort_message = name.empty() ? std::string() : "\n*Abort*\nRemoving '" + name + "'\n";
+  abort_record.name = name;
+  abort_record.host_path = name.empty() ? std::string() : host::to_host_path(name);
+  abort_record.message = name.empty() ? std::string() : "\n*Abort*\nRemoving '" + name + "'\n";
   struct stat st;
-  bool known = !abort_host_path.empty() &&
-               (fd >= 0 ? fstat(fd, &st) : lstat(abort_host_path.c_str(), &st)) == 0;
-  abort_dev = known ? st.st_dev : 0;
-  abort_ino = known ? st.st_ino : 0;
-  if (!known) abort_host_path.clear();
+  bool known = !abort_record.host_path.empty() &&
+               (fd >= 0 ? fstat(fd, &st) : lstat(abort_record.host_path.c_str(), &st)) == 0;
+  abort_record.dev = known ? st.st_dev : 0;
+  abort_record.ino = known ? st.st_ino : 0;
+  if (!known) abort_record.host_path.clear();
 }
-const std::string& abort_file() { return abort_name; }
+const std::string& abort_file() { return abort_record.name; }
 
 void set_abort_work_files(const std::string& first, const std::string& second) {
-  abort_work_files[0] = host::to_host_path(first);
-  abort_work_files[1] = host::to_host_path(second);
+  abort_record.work_files[0] = host::to_host_path(first);
+  abort_record.work_files[1] = host::to_host_path(second);
 }
 
 void abort_cleanup() {
-  if (abort_name.empty()) return;
+  if (abort_record.name.empty()) return;
   std::fflush(stdout);
-  for (size_t done = 0; done < abort_message.size();) {
-    ssize_t n = write(STDOUT_FILENO, abort_message.data() + done, abort_message.size() - done);
+  const std::string& message = abort_record.message;
+  for (size_t done = 0; done < message.size();) {
+    ssize_t n = write(STDOUT_FILENO, message.data() + done, message.size() - done);
     if (n <= 0) break;
     done += size_t(n);
   }
   struct stat st;
-  if (!abort_host_path.empty() && lstat(abort_host_path.c_str(), &st) == 0 &&
-      st.st_dev == abort_dev && st.st_ino == abort_ino)
-    unlink(abort_host_path.c_str());
-  for (const std::string& work : abort_work_files)
+  if (!abort_record.host_path.empty() && lstat(abort_record.host_path.c_str(), &st) == 0 &&
+      st.st_dev == abort_record.dev && st.st_ino == abort_record.ino)
+    unlink(abort_record.host_path.c_str());
+  for (const std::string& work : abort_record.work_files)
     if (!work.empty()) unlink(work.c_str());
-  abort_name.clear();
+  abort_record.name.clear();
 }
 
 void* zq_alloc(size_t size) {

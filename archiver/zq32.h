@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "collect.h"
 #include "header.h"
 
 
@@ -44,6 +45,7 @@ struct archive_job {
                                     // a target directory off the front)
   FILE* arc_fp = nullptr;           // archive stream of the command in hand
   member_header header;             // the record read_member_header fills
+  std::vector<file_entry> files;    // the add and move commands' file table (collect_files)
   member_header* cur_hdr = nullptr; // header of the member in hand
   std::string target_dir;           // extract target ("" = none), ends in '\'
   int error = 0;                    // system error number reported at exit
@@ -56,6 +58,7 @@ struct archive_job {
   std::vector<unsigned char> ea_buffer;  // extended-attribute work buffer
   std::string ea_owner;             // file whose extended attributes are stored
   FILE* batch_fp = nullptr;         // "Apply-Ea.Cmd" being written
+  long batch_header_end = 0;        // where its EAUTIL lines begin
   int64_t start_pos = 0;            // offset of the first member header
 
   // Set by extract/test when a member failed its CRC, could not be decoded or

@@ -39,7 +39,6 @@ class ScrollTest : public ::testing::Test {
     auto c = std::make_unique<host::ScriptedConsole>();
     con = c.get();
     old = host::set_console(std::move(c));
-    set_exit_throws(true);
     char tmpl[] = "/tmp/svtestXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;

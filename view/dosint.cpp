@@ -27,24 +27,29 @@ constexpr unsigned A_RDONLY = host::ATTR_READONLY;
 constexpr unsigned A_DIR = host::ATTR_DIRECTORY;
 constexpr size_t NAME_MAX_83 = 12;
 
-// The lists of the last calls, freed by the next call of the same builder.
-dirlist Dir_Recs{nullptr, 0};
-lnklst* dir_head = nullptr;
-std::vector<void*> dir_ptrs;
-filelist File_Recs{nullptr, 0};
-lnklst* file_head = nullptr;
-std::vector<void*> file_ptrs;
-drvlist DRV_RECS{nullptr, 0};
-char rtn_ary[26];
-bool drives_built = false;
+// The module's state.
+struct DiskListsState {
+  // The lists of the last calls, freed by the next call of the same builder.
+  dirlist dir_recs{nullptr, 0};
+  lnklst* dir_head = nullptr;
+  std::vector<void*> dir_ptrs;
+  filelist file_recs{nullptr, 0};
+  lnklst* file_head = nullptr;
+  std::vector<void*> file_ptrs;
+  drvlist drv_recs{nullptr, 0};
+  char drive_letters[26];
+  bool drives_built = false;
 
-std::string dspace_buf;
-std::string found_buf;
+  // The texts get_avail_dspace and find_files return, kept until the next call.
+  std::string dspace_text;
+  std::string found_path;
 
-// The pattern iteration of find_files.
-std::string cur_pattern;
-bool search_active = false;
-host::DirSearch pattern_search;
+  // The pattern iteration of find_files.
+  std::string cur_pattern;
+  bool search_active = false;
+  host::DirSearch pattern_search;
+};
+DiskListsState lists;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
@@ -108,11 +113,11 @@ int dirfile_cmp(const void* node1, const void* node2) {
 }
 
 dirlist* dirlist_update(const char* dir_path) {
-  freelist(dir_head);
-  dir_head = nullptr;
-  dir_ptrs.clear();
-  Dir_Recs = dirlist{nullptr, 0};
-  if (!dir_path) return &Dir_Recs;
+  freelist(lists.dir_head);
+  lists.dir_head = nullptr;
+  lists.dir_ptrs.clear();
+  lists.dir_recs = dirlist{nullptr, 0};
+  if (!dir_path) return &lists.dir_recs;
 
   host::DirSearch s;
   host::FindEntry e;
@@ -121,54 +126,54 @@ dirlist* dirlist_update(const char* dir_path) {
   if (found && e.name == ".") {
     // the entry after "." (normally "..") is taken as it is
     if ((found = s.next(e))) {
-      if (e.name.size() <= NAME_MAX_83) dir_head = new_node(e, dir_head);
+      if (e.name.size() <= NAME_MAX_83) lists.dir_head = new_node(e, lists.dir_head);
       found = s.next(e);
     }
   } else if (strlen(dir_path) > 3) {
     lnklst* up = new lnklst{};
     strcpy(up->fname, "..");
-    dir_head = up;
+    lists.dir_head = up;
   }
   for (; found; found = s.next(e)) {
     if (!(e.attrib & A_DIR)) continue;
     if (e.name.size() > NAME_MAX_83) continue;  // no room for long names
-    dir_head = new_node(e, dir_head);
+    lists.dir_head = new_node(e, lists.dir_head);
   }
-  build_array(dir_head, dir_ptrs);
-  Dir_Recs.directories = dir_ptrs.empty() ? nullptr : dir_ptrs.data();
-  Dir_Recs.num = static_cast<int>(dir_ptrs.size());
-  return &Dir_Recs;
+  build_array(lists.dir_head, lists.dir_ptrs);
+  lists.dir_recs.directories = lists.dir_ptrs.empty() ? nullptr : lists.dir_ptrs.data();
+  lists.dir_recs.num = static_cast<int>(lists.dir_ptrs.size());
+  return &lists.dir_recs;
 }
 
 filelist* filelist_update(const char* dir_path) {
-  freelist(file_head);
-  file_head = nullptr;
-  file_ptrs.clear();
-  File_Recs = filelist{nullptr, 0};
-  if (!dir_path) return &File_Recs;
+  freelist(lists.file_head);
+  lists.file_head = nullptr;
+  lists.file_ptrs.clear();
+  lists.file_recs = filelist{nullptr, 0};
+  if (!dir_path) return &lists.file_recs;
 
   host::DirSearch s;
   host::FindEntry e;
   for (bool found = s.first(search_pattern(dir_path), 0, e); found; found = s.next(e)) {
     if (e.name.size() > NAME_MAX_83) continue;
-    file_head = new_node(e, file_head);
+    lists.file_head = new_node(e, lists.file_head);
   }
-  build_array(file_head, file_ptrs);
-  File_Recs.files = file_ptrs.empty() ? nullptr : file_ptrs.data();
-  File_Recs.num = static_cast<int>(file_ptrs.size());
-  return &File_Recs;
+  build_array(lists.file_head, lists.file_ptrs);
+  lists.file_recs.files = lists.file_ptrs.empty() ? nullptr : lists.file_ptrs.data();
+  lists.file_recs.num = static_cast<int>(lists.file_ptrs.size());
+  return &lists.file_recs;
 }
 
 drvlist* drvlist_update() {
-  if (!drives_built) {
-    drives_built = true;
+  if (!lists.drives_built) {
+    lists.drives_built = true;
     int n = 0;
     for (int d = 0; d < 26; ++d)
-      if (host::drive_exists(static_cast<char>('A' + d))) rtn_ary[n++] = static_cast<char>('A' + d);
-    DRV_RECS.drives = rtn_ary;
-    DRV_RECS.num = n;
+      if (host::drive_exists(static_cast<char>('A' + d))) lists.drive_letters[n++] = static_cast<char>('A' + d);
+    lists.drv_recs.drives = lists.drive_letters;
+    lists.drv_recs.num = n;
   }
-  return &DRV_RECS;
+  return &lists.drv_recs;
 }
 
 long avail_dspace(char target_drv) {
@@ -181,8 +186,8 @@ char* get_avail_dspace(char target_drv) {
   std::string num = comma_num(space < 0 ? 0 : space);
   char buf[128];
   snprintf(buf, sizeof buf, tr_fmt("%s Bytes"), num.c_str());
-  dspace_buf = buf;
-  return dspace_buf.data();
+  lists.dspace_text = buf;
+  return lists.dspace_text.data();
 }
 
 int find_file(const char* fname) {
@@ -196,24 +201,24 @@ int find_file(const char* fname) {
 
 char* find_files(const char* fname) {
   if (!fname) {
-    search_active = false;
+    lists.search_active = false;
     return nullptr;
   }
   host::FindEntry e;
   bool found;
-  if (!search_active || strcasecmp(fname, cur_pattern.c_str()) != 0) {
-    cur_pattern = fname;
-    search_active = true;
-    found = pattern_search.first(cur_pattern, 0, e);
+  if (!lists.search_active || strcasecmp(fname, lists.cur_pattern.c_str()) != 0) {
+    lists.cur_pattern = fname;
+    lists.search_active = true;
+    found = lists.pattern_search.first(lists.cur_pattern, 0, e);
   } else {
-    found = pattern_search.next(e);
+    found = lists.pattern_search.next(e);
   }
   if (!found) {
-    search_active = false;  // a later call with the same pattern starts again
+    lists.search_active = false;  // a later call with the same pattern starts again
     return nullptr;
   }
-  found_buf = std::string(host::dir_prefix(cur_pattern)) + e.name;
-  return found_buf.data();
+  lists.found_path = std::string(host::dir_prefix(lists.cur_pattern)) + e.name;
+  return lists.found_path.data();
 }
 
 FILE_TYPES file_type(char* fullpath, const char* fname) {

@@ -251,8 +251,7 @@ int get_next_glyph() {
       ++current_offset;
     }
   }
-  static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (ok && (cp < least[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) ok = false;
+  if (ok && !utf8_valid(cp, len)) ok = false;
   char_mask = mask;
   if (!ok) {
     current_offset = after_lead;

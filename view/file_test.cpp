@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "exit_test_util.h"
 #include "host.h"
 #include "test_files.h"
 
@@ -255,10 +256,10 @@ TEST(TextFile, OpensDosPathsThroughTheDriveMap) {
 }
 
 TEST(TextFileDeathTest, OpenFailureEndsTheProgram) {
-  EXPECT_EXIT(open_file("/no/such/dir/file.txt"), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(run_as_main([] { open_file("/no/such/dir/file.txt"); }), ::testing::ExitedWithCode(255),
               "^Cannot open `/no/such/dir/file.txt': No such file or directory\n$");
   std::string dir = scratch_dir();
-  EXPECT_EXIT(open_file(dir.c_str()), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(run_as_main([&] { open_file(dir.c_str()); }), ::testing::ExitedWithCode(255),
               "^Cannot open `" + dir + "': Is a directory\n$");
 }
 

@@ -49,16 +49,16 @@ struct langname_rec {
 
 constexpr size_t LINE_PIECE = 79;  // characters of a file line read at once
 
-int language = FALSE;
+int translating = FALSE;  // a loaded table is in use (TRUE) or English (FALSE)
 trans_info trans_rec;
 std::unique_ptr<char[]> trans_buf;
 size_t trans_bufsize = 0;
-char* end_ptr = nullptr;
+char* trans_buf_end = nullptr;  // where the next text of the table is stored
 char lang_loaded[20] = "";
 langname_rec* lang_avail = nullptr;
 int filelist_init = FALSE;
 int init_langstruct = FALSE;
-char rtnVal[256];
+char translated_fname[256];  // trans_txtfile's result
 
 // Reads one line piece as the runtime's text-mode line reader does: at most
 // 79 characters, the line feed kept when it fits, a carriage return before
@@ -132,14 +132,14 @@ void set_name(char (&field)[20], const std::string& value) {
   std::snprintf(field, sizeof field, "%s", value.c_str());
 }
 
-// Stores one text at end_ptr; nullptr when the buffer is full (a file
+// Stores one text at trans_buf_end; nullptr when the buffer is full (a file
 // cannot hold more text than its own size, so this only guards the bound).
 const char* store_text(const std::string& text) {
-  size_t used = static_cast<size_t>(end_ptr - trans_buf.get());
+  size_t used = static_cast<size_t>(trans_buf_end - trans_buf.get());
   if (used + text.size() + 1 > trans_bufsize) return nullptr;
-  char* start = end_ptr;
+  char* start = trans_buf_end;
   strcpy_parse(start, text);
-  end_ptr += text.size() + 1;
+  trans_buf_end += text.size() + 1;
   return start;
 }
 
@@ -167,7 +167,7 @@ int load_lang(const char* fname) {
   }
   trans_bufsize = static_cast<size_t>(get_filesize(f)) + 1;
   trans_buf = std::make_unique<char[]>(trans_bufsize);
-  end_ptr = trans_buf.get();
+  trans_buf_end = trans_buf.get();
   trans_rec.tab.clear();
   trans_rec.tab_size = 0;
 
@@ -281,7 +281,7 @@ int language_menu() {
   if (std::isdigit(static_cast<unsigned char>(*digits))) {
     long n = std::strtol(p, nullptr, 10);
     if (n == 0) {
-      language = FALSE;
+      translating = FALSE;
       changed = true;
     } else if (n > 0 && n < count) {
       langname_rec* r = lang_avail;
@@ -291,7 +291,7 @@ int language_menu() {
       } else {
         changed = true;
       }
-      if (changed) language = TRUE;
+      if (changed) translating = TRUE;
     }
   }
   host::con_puts(tr(changed ? "Language changed.\n" : "Language is not changed.\n"));
@@ -303,7 +303,7 @@ int language_menu() {
 }  // namespace
 
 const char* tr(const char* text) {
-  if (!language) return text;
+  if (!translating) return text;
   for (int i = 0; i < trans_rec.tab_size; ++i)
     if (std::strcmp(text, trans_rec.tab[static_cast<size_t>(i)].text) == 0)
       return trans_rec.tab[static_cast<size_t>(i)].trans_text;
@@ -317,32 +317,32 @@ const char* tr(const char* text) {
 const char* trans_txtfile(const char* fname) {
   if (!fname) return fname;
   size_t len = std::strlen(fname);
-  if (len < 4 || len >= sizeof rtnVal || std::strcmp(fname + len - 4, ".txt") != 0) return fname;
+  if (len < 4 || len >= sizeof translated_fname || std::strcmp(fname + len - 4, ".txt") != 0) return fname;
   const char* index_name = tr("00_index.txt");
   size_t ilen = std::strlen(index_name);
   if (ilen < 4) return fname;
-  std::memcpy(rtnVal, fname, len + 1);
-  std::memcpy(rtnVal + len - 4, index_name + ilen - 4, 4);
-  return rtnVal;
+  std::memcpy(translated_fname, fname, len + 1);
+  std::memcpy(translated_fname + len - 4, index_name + ilen - 4, 4);
+  return translated_fname;
 }
 
 const char* get_lang_type() {
-  if (language) return lang_loaded;
+  if (translating) return lang_loaded;
   return lang_avail ? lang_avail->lang_natv : "English";
 }
 
 void toggle_language() {
-  if (lang_loaded[0] != '\0') language = !language;
+  if (lang_loaded[0] != '\0') translating = !translating;
 }
 
 int select_language(const char* trans_file) {
   if (!trans_file) return language_menu();
   if (trans_file[0] == '\0') {  // English, the built-in language
-    language = FALSE;
+    translating = FALSE;
     return TRUE;
   }
   int result = load_lang(trans_file);
-  if (result) language = TRUE;
+  if (result) translating = TRUE;
   return result;
 }
 
@@ -386,12 +386,12 @@ const char* lang_fname_lookup(const char* lang_name_in_eng) {
 }
 
 void language_reset() {
-  language = FALSE;
+  translating = FALSE;
   trans_rec.tab.clear();
   trans_rec.tab_size = 0;
   trans_buf.reset();
   trans_bufsize = 0;
-  end_ptr = nullptr;
+  trans_buf_end = nullptr;
   lang_loaded[0] = '\0';
   while (lang_avail) {
     langname_rec* next = lang_avail->next;

@@ -60,11 +60,9 @@ class Layout : public ScreenTest {
     std::snprintf(config.DISC_TITLE, sizeof config.DISC_TITLE, "Test Disc");
     browser_reset();
     language_reset();
-    set_exit_throws(true);
   }
   void TearDown() override {
     close_file();
-    set_exit_throws(false);
     browser_reset();
     config_reset();
     host::map_drive('D', "");

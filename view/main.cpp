@@ -12,5 +12,9 @@ int main(int argc, char** argv) {
   }
   char help_option[] = "-h";
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) argv[1] = help_option;
-  return view_main(argc, argv);
+  try {
+    return view_main(argc, argv);
+  } catch (const ProgramExit& e) {
+    return e.status;
+  }
 }

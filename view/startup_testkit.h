@@ -30,7 +30,6 @@ class ScratchDisc : public ::testing::Test {
     unsetenv("DOS_DRIVES");
     host::reset_drive_map();
     config_reset();
-    set_exit_throws(true);
   }
 
   void TearDown() override {
@@ -43,7 +42,6 @@ class ScratchDisc : public ::testing::Test {
     std::filesystem::remove_all(root, ec);
     host::reset_drive_map();
     config_reset();
-    set_exit_throws(false);
   }
 
   // Host path of a name below the scratch directory ("GAMES/README.TXT").

@@ -84,7 +84,6 @@ class IndexBrowser : public ::testing::Test {
     auto c = std::make_unique<HookConsole>();
     con = c.get();
     old = host::set_console(std::move(c));
-    set_exit_throws(true);
     kb_reset();
     display_reset();
     video_reset();

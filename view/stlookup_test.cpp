@@ -60,11 +60,9 @@ class WordLookup : public ScreenTest {
     unsetenv("TMP");
     language_reset();
     stlookup_reset();
-    set_exit_throws(true);
   }
   void TearDown() override {
     close_dry();
-    set_exit_throws(false);
     unsetenv("TEMP");
     config_reset();
     host::reset_drive_map();

@@ -28,6 +28,7 @@
 #include "config.h"
 #include "display.h"
 #include "dosint.h"
+#include "exit_test_util.h"
 #include "host.h"
 #include "language.h"
 #include "screen_test_util.h"
@@ -85,10 +86,8 @@ class UnzipTest : public ScreenTest {
     language_reset();
     load_config('D', nullptr);
     stunzip_reset();
-    set_exit_throws(true);
   }
   void TearDown() override {
-    set_exit_throws(false);
     config_reset();
     fs::current_path(old_cwd);
     host::reset_drive_map();
@@ -1122,17 +1121,15 @@ TEST_F(UncompressTest, CommandProcessorThatCannotStartEndsTheProgram) {
   waitpid(probe, &st, 0);
   if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) GTEST_SKIP() << "no seccomp filters here";
 
-  set_exit_throws(false);
   GTEST_FLAG_SET(death_test_style, "fast");
   keys({KEY_ENTER});
   EXPECT_EXIT(
-      {
+      run_as_main([&] {
         forbid_fork();
         run_unzip("D:\\ARC\\PKG.TAR");
-      },
+      }),
       ::testing::ExitedWithCode(255),
       "Cannot execute program .*tar.* xf '?/.*PKG\\.TAR'?\\.\nExiting program\\.\\.\\.\\.\\.");
-  set_exit_throws(true);
 }
 
 // ------------------------------------------------------------ remove_dir

@@ -38,7 +38,6 @@ class ViewerTest : public ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     language_reset();
-    set_exit_throws(true);
     char tmpl[] = "/tmp/vwtestXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;

@@ -21,15 +21,18 @@ uint32_t decode(const unsigned char* p, size_t n, int* len) {
     if ((p[i] & 0xC0) != 0x80) return 0;
     cp = cp << 6 | (p[i] & 0x3F);
   }
-  // Overlong forms, surrogates and code points beyond U+10FFFF are no
-  // characters.
-  static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < least[l] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return 0;
+  if (!utf8_valid(cp, l)) return 0;
   *len = l;
   return cp;
 }
 
 }  // namespace
+
+bool utf8_valid(uint32_t cp, int len) {
+  static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+  return len >= 1 && len <= 4 && cp >= least[len] && !(cp >= 0xD800 && cp <= 0xDFFF) &&
+         cp <= 0x10FFFF;
+}
 
 int utf8_length(unsigned char lead) {
   if (lead < 0x80) return 1;

@@ -16,6 +16,10 @@ bool looks_utf8(const unsigned char* p, size_t n);
 // lead byte, 0 for a byte that cannot start one.
 int utf8_length(unsigned char lead);
 
+// True when a code point decoded from `len` bytes is a character: not an
+// overlong form, a surrogate or beyond U+10FFFF.
+bool utf8_valid(uint32_t code_point, int len);
+
 // The code page 437 cell that shows a character: its code page 437 byte,
 // an ASCII look-alike for common punctuation (quotes, dashes), else "?".
 unsigned char cp437_cell(uint32_t code_point);

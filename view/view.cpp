@@ -27,8 +27,6 @@ const char usage_text[] = "Usage: view [/l<lang file>] [<drive>: [<config file>]
 const char dirs_txt[] = "dirs.txt";
 constexpr size_t PATH_BUF = 80;
 
-bool exit_throws = false;
-
 // The conversions of a printf format ("%-5s" -> "s"), with "%%" left out.
 std::string conversions(const char* fmt) {
   std::string out;
@@ -158,20 +156,16 @@ bool same_conversions(const char* fmt1, const char* fmt2) {
   return conversions(fmt1) == conversions(fmt2);
 }
 
-void set_exit_throws(bool on) { exit_throws = on; }
-
 void end_program(int status) {
   fflush(stdout);
   fflush(stderr);
-  if (exit_throws) throw ProgramExit(status, false);
-  std::exit(status);
+  throw ProgramExit(status, false);
 }
 
 void exit_prog(int rtn_val) {
   video_done();
   fflush(stdout);
-  if (exit_throws) throw ProgramExit(rtn_val, true);
-  std::exit(rtn_val);
+  throw ProgramExit(rtn_val, true);
 }
 
 void exit_with_message(const char* message) {

@@ -8,7 +8,7 @@
 int view_main(int argc, char** argv);
 
 // Ends the program from anywhere: restores the console (video_done) and
-// ends the process with rtn_val.
+// throws ProgramExit with rtn_val, which main() returns as the exit status.
 [[noreturn]] void exit_prog(int rtn_val);
 
 // Ends the program on a failure inside the full-screen display (a file
@@ -21,16 +21,18 @@ int view_main(int argc, char** argv);
 // (no video_done).  Used for missing drives, configuration and index files.
 [[noreturn]] void end_program(int status);
 
-// Test hook.  While set_exit_throws(true) is in force, exit_prog and
-// end_program throw ProgramExit instead of ending the process; the test
-// catches it and reads the status (and whether the console was restored).
+// The one way discview ends early from below main(): exit_prog and
+// end_program print what they must and throw it; main() catches it and
+// returns the status, and the exit routine runs as at any end.  Nothing
+// else catches it, so every screen can be called (and tested) without
+// ending the process; a test reads the status and whether the console was
+// restored.
 struct ProgramExit : std::runtime_error {
   int status;
   bool console_restored;  // true when exit_prog (with video_done) raised it
   ProgramExit(int s, bool restored)
       : std::runtime_error("program exit"), status(s), console_restored(restored) {}
 };
-void set_exit_throws(bool on);
 
 // A printf format through tr: the translation when it has the same
 // conversions as the original (in the same order), else the original, so a

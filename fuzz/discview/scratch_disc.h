@@ -41,7 +41,6 @@ class ScratchDisc {
     host::map_drive('C', "");
     host::map_drive('Z', "");
     host::map_drive('R', dir_);
-    set_exit_throws(true);
   }
   ~ScratchDisc() {
     std::error_code ec;
