@@ -34,13 +34,17 @@ std::string conversions(const char* fmt) {
     if (*p != '%') continue;
     ++p;
     if (*p == '%') continue;
-    while (*p && !isalpha(static_cast<unsigned char>(*p))) {
+    // Only flags, width and precision may stand between "%" and the
+    // conversion: a positional "%2$s" or any other byte makes the format
+    // differ from every original, so a translation cannot reorder or
+    // reinterpret the arguments.
+    while (*p && strchr("-+ #0123456789.*", *p)) {
       if (*p == '*') out += '*';
       ++p;
     }
     while (*p && strchr("hlLqjzt", *p)) out += *p++;
-    if (!*p) {
-      out += '?';  // an unfinished conversion
+    if (!*p || !isalpha(static_cast<unsigned char>(*p))) {
+      out += '?';  // an unfinished or malformed conversion
       break;
     }
     out += *p;
