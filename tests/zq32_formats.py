@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.join(HERE, "zq32_support"))
 sys.path.insert(0, FIXTURES)
 from lzhwrite import archive, crc16, member, utf16  # noqa: E402
 from make_crafted import SOURCES  # noqa: E402
+from lzhtool import visible  # noqa: E402
 
 ZQ32 = os.environ.get("ZQ32", "zq32")
 
@@ -62,22 +63,6 @@ def tree(top):
     return found
 
 
-def visible(text):
-    """The text as a terminal shows it: carriage returns rewrite the line."""
-    out = []
-    for line in text.split("\n"):
-        cells, col = [], 0
-        for ch in line:
-            if ch == "\r":
-                col = 0
-                continue
-            if col < len(cells):
-                cells[col] = ch
-            else:
-                cells.append(ch)
-            col += 1
-        out.append("".join(cells))
-    return "\n".join(out)
 
 
 class Case(unittest.TestCase):

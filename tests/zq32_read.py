@@ -16,7 +16,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
-from lzhtool import run_on_terminal  # noqa: E402
+from lzhtool import run_on_terminal, visible  # noqa: E402
 
 ZQ32 = os.environ.get("ZQ32", "zq32")
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), ".."))
@@ -67,23 +67,6 @@ def header1(name, data, exts):
     return bytes(base) + tail + data
 
 
-def visible(text):
-    """The text as a terminal shows it: carriage returns rewrite the line."""
-    out = []
-    for line in text.split("\n"):
-        cells = []
-        col = 0
-        for ch in line:
-            if ch == "\r":
-                col = 0
-                continue
-            if col < len(cells):
-                cells[col] = ch
-            else:
-                cells.append(ch)
-            col += 1
-        out.append("".join(cells))
-    return "\n".join(out)
 
 
 class Zq32Case(unittest.TestCase):

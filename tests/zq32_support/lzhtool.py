@@ -208,3 +208,21 @@ def header_walk(path):
             n = base[21]
             out.append((base[22:22 + n].decode("latin-1").replace("\\", "/"), pos))
             pos += head[0] + 2 + packed
+
+
+def visible(text):
+    """The text as a terminal shows it: carriage returns rewrite the line."""
+    out = []
+    for line in text.split("\n"):
+        cells, col = [], 0
+        for ch in line:
+            if ch == "\r":
+                col = 0
+                continue
+            if col < len(cells):
+                cells[col] = ch
+            else:
+                cells.append(ch)
+            col += 1
+        out.append("".join(cells))
+    return "\n".join(out)
