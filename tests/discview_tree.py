@@ -11,16 +11,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from run import command, make_home, require  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-DISCVIEW = os.environ.get("DISCVIEW")
-TOOLS_DIR = os.environ.get("TOOLS_DIR")
-if not DISCVIEW or not TOOLS_DIR:
-    sys.exit("DISCVIEW and TOOLS_DIR must be set")
+DISCVIEW, TOOLS_DIR = require("DISCVIEW", "TOOLS_DIR")
 MKINDEX = os.path.join(TOOLS_DIR, "mkindex")
 ZQ32 = os.environ.get("ZQ32") or os.path.join(TOOLS_DIR, "zq32")
 
@@ -28,36 +25,27 @@ term = Terminal("dv-tree")
 fail, keys, wait_for, expect_title = term.fail, term.keys, term.wait_for, term.expect_title
 
 tmp = tempfile.mkdtemp(prefix="dv-tree.")
+status = os.path.join(tmp, "status")
 
 
 def start(name):
     """discview on the tree, its exit status into a file."""
-    status = os.path.join(tmp, "status")
-    if os.path.exists(status):
-        os.remove(status)
-    t = Terminal(name)
-    t.failures = term.failures
-    t.start("cd %s && env -u DOS_DRIVES HOME=%s TEMP=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
-            "echo $? > %s; sleep 60" % (home, home, temp, DISCVIEW, tree, status))
+    t = Terminal(name, failures=term.failures)
+    t.start(command(DISCVIEW, tree, cwd=home, status_file=status,
+                    env=[("HOME", home), ("TEMP", temp), ("LANG", "C.UTF-8"),
+                         ("LC_ALL", "C.UTF-8")]), status)
     return t
 
 
 def expect_status(want, what):
-    status = os.path.join(tmp, "status")
-    end = time.time() + 5
-    while time.time() < end and not os.path.exists(status):
-        time.sleep(0.1)
-    time.sleep(0.2)
-    got = open(status).read().strip() if os.path.exists(status) else "none"
-    if got != want:
-        fail("%s: exit status %s, wanted %s" % (what, got, want))
+    term.expect_exit(status, want, what)
 
 
 try:
     tree = os.path.join(tmp, "tree")
-    home = os.path.join(tmp, "home")
+    home = make_home(tmp)
     temp = os.path.join(tmp, "temp")
-    for d in (tree, home, temp, os.path.join(tree, "docs")):
+    for d in (tree, temp, os.path.join(tree, "docs")):
         os.makedirs(d, exist_ok=True)
     with open(os.path.join(tree, "docs", "guide.txt"), "w") as f:
         f.write("Introduction\nthe needle is in this line\nthe end\n")

@@ -5,14 +5,9 @@ set -euo pipefail
 : "${DISCVIEW:?}"
 command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 0; }
 
-work=$(mktemp -d)
-sock="discview-viewer-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  tmux -L "$sock-shell" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "${BASH_SOURCE%/*}/discview_support/scratch.sh"
+scratch discview-viewer
+work=$tmp
 
 python3 - "$work/README.TXT" <<'EOF'
 import sys
@@ -21,17 +16,11 @@ lines[49] = 'Here is the NEEDLE in line fifty'
 open(sys.argv[1], 'w').write('\r\n'.join(lines) + '\r\n')
 EOF
 
-screen() { tmux -L "$sock" capture-pane -p -t t; }
 keys() { tmux -L "$sock" send-keys -t t "$@"; }
+# The first failure ends the test, with the screen it happened on.
 fail() { echo "FAIL: $1"; echo "--- screen ---"; screen; exit 1; }
 # Waits until the screen shows the text (up to 10 s: the sanitizer build is slow).
-expect() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "expected: $1"
-}
+expect() { wait_screen "$1" || fail "expected: $1"; }
 
 cd "$work"
 tmux -L "$sock" new-session -d -s t -x 80 -y 25 \
@@ -82,7 +71,7 @@ grep -q '^EXIT=0$' "$work/status" || fail "exit status $(cat "$work/status")"
 # The rest runs discview from a shell in the terminal, so what the terminal
 # shows after the program and the terminal's modes can be checked.
 tmux -L "$sock" kill-server 2>/dev/null || true
-sock="$sock-shell"  # a fresh server: the old one may still be going away
+sock="$sock-shell"  # a fresh server (the old one may still be going away), stopped at the end
 mkdir "$work/set"
 cd "$work/set"
 printf 'first file\n' >ONE.TXT
