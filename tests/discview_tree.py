@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A directory tree without index files in a real terminal (tmux): the
-generated index with a description from a FILE_ID.DIZ inside a ZIP archive,
-a word looked up with F7 straight from the files; then tools/mkindex turns
+generated index with descriptions from a FILE_ID.DIZ inside a ZIP archive
+and inside an LZH archive (made by zq32), a word looked up with F7 straight
+from the files; then tools/mkindex turns
 the tree into a disc, browsed with its directory list, Alt-G and the lookup
 database."""
 
@@ -18,6 +19,7 @@ from terminal import Terminal  # noqa: E402
 
 DISCVIEW, TOOLS_DIR = require("DISCVIEW", "TOOLS_DIR")
 MKINDEX = os.path.join(TOOLS_DIR, "mkindex")
+ZQ32 = os.environ.get("ZQ32") or os.path.join(TOOLS_DIR, "zq32")
 
 term = Terminal("dv-tree")
 fail, keys, wait_for, expect_title = term.fail, term.keys, term.wait_for, term.expect_title
@@ -54,6 +56,17 @@ try:
     with zipfile.ZipFile(os.path.join(tree, "tool.zip"), "w") as z:
         z.writestr("FILE_ID.DIZ", "TOOL 1.0 - described inside the archive\r\n")
         z.writestr("tool.txt", "tool\n")
+    # An LZH archive whose FILE_ID.DIZ is packed (-lh5-).
+    packing = os.path.join(tmp, "packing")
+    os.makedirs(packing)
+    with open(os.path.join(packing, "FILE_ID.DIZ"), "w", newline="") as f:
+        f.write("ZPACK 2.0 - described inside the lzh\r\n"
+                "zpack packs, zpack unpacks, zpack packs again\r\n")
+    r = subprocess.run([ZQ32, "a", os.path.join(tree, "zpack.lzh"), "FILE_ID.DIZ"],
+                       cwd=packing, capture_output=True, text=True)
+    if r.returncode != 0 or "-lh5-" not in subprocess.run(
+            [ZQ32, "v", os.path.join(tree, "zpack.lzh")], capture_output=True, text=True).stdout:
+        fail("zq32 could not make the LZH archive: %s %s" % (r.stdout, r.stderr))
 
     # The tree as it is: a generated index.
     t = start("dv-tree-plain")
@@ -63,6 +76,7 @@ try:
         t.wait_for("The documents", "description from DESCRIPT.ION")
         t.wait_for('"my notes.txt"', "quoted name")
         t.wait_for("TOOL 1.0 - described inside", "FILE_ID.DIZ in the zip")
+        t.wait_for("ZPACK 2.0 - described inside", "FILE_ID.DIZ in the lzh")
         # The quoted name opens.
         t.keys("Down", "Down", "Enter")
         t.wait_for("Viewfile: D:\\my notes.txt", "file with a blank opens")
@@ -97,6 +111,9 @@ try:
                  os.path.join("docs", "00_index.txt")):
         if not os.path.isfile(os.path.join(tree, name)):
             fail("mkindex did not write %s" % name)
+    with open(os.path.join(tree, "00_index.txt"), errors="replace") as f:
+        if "ZPACK 2.0 - described inside" not in f.read():
+            fail("mkindex did not describe the LZH archive by its FILE_ID.DIZ")
     again = subprocess.run([MKINDEX, tree], capture_output=True, text=True)
     if "kept" not in again.stdout:
         fail("a second run replaced the index files: %s" % again.stdout)
