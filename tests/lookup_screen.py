@@ -55,15 +55,8 @@ def index_gone(what):
 
 
 def lookup(word, *then):
-    """F7 and a word, and keys that reach the search together with its
-    Enter; the moment the word was entered."""
-    keys("F7")
-    wait_for("Enter a word:", "prompt for " + word)
-    text(word)
-    begun = time.time()
-    term.tmux("send-keys", "-t", "t", "Enter", *then, check=False)
-    time.sleep(0.15)
-    return begun
+    """F7, the word and Enter with the keys then; the moment of the Enter."""
+    return term.look_up(word, "lookup of " + word, *then)
 
 
 try:
@@ -85,10 +78,7 @@ try:
     other = Terminal("dv-lookup-other", failures=term.failures)
     other.start(command(DISCVIEW, cwd=disc, env=RUN_ENV, status_file=os.path.join(work, "status2")))
     other.wait_for("Sample Disc Directories", "second run")
-    other.keys("F7")
-    other.wait_for("Enter a word:", "second run's prompt")
-    other.text("change")
-    other.keys("Enter")
+    other.look_up("change", "second run")
     other.wait_for("Word Lookup: change", "second run's list")
     if len(index_files()) != 2:
         fail("two runs at once: %d report files in TEMP" % len(index_files()))

@@ -64,6 +64,18 @@ class Terminal:
         self.tmux("send-keys", "-t", "t", "-l", s, check=False)
         time.sleep(0.2)
 
+    def look_up(self, word, what, *then):
+        """F7, the word typed at its prompt and Enter, sent together with
+        the keys then (so that they reach the search while it runs); the
+        moment Enter was sent."""
+        self.keys("F7")
+        self.wait_for("Enter a word:", what + ": the word prompt")
+        self.text(word)
+        begun = time.time()
+        self.tmux("send-keys", "-t", "t", "Enter", *then, check=False)
+        time.sleep(0.15)
+        return begun
+
     def wait_for(self, txt, what, timeout=8.0):
         """The screen once it shows txt; a failure when it does not in time."""
         end = time.time() + timeout
