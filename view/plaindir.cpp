@@ -160,7 +160,7 @@ bool view_generated_index(const std::string& dos_dir, const char* title) {
   std::string dir = dos_dir;
   if (dir.empty()) return false;
   if (dir.back() != '\\') dir += '\\';
-  if (host::console().active()) print_wait_mesg();
+  if (host::console().active()) prnt_wait(WaitBackdrop::Screen);
   std::string path = write_generated(dir);
   if (path.empty() || path.size() >= SCRN_FNAME_LEN) return false;
   // The file goes with its screen, however the screen is left.

@@ -39,7 +39,6 @@ namespace {
 const char srch_target[8] = " :htap\n";
 const char cmmd_str1[65] = " <Enter>-Select  <F7>-Word Lookup  <C>-Copy  <Alt-G>-Swtch Index";
 const char cmmd_str2[65] = " <Enter>-View File/Exec Program <Alt-R>-Remove Current Directory";
-const char wait_str[34] = "********** Please Wait **********";
 
 // The global index: its names, and where its bar stood when it was left.
 const char* global_index_new = "00global.txt";
@@ -63,9 +62,6 @@ struct BrowserState {
   bool hdr_too_long = false;
 };
 BrowserState browser;
-
-// The command bar text never runs into the cursor-key legend at column 66.
-constexpr int LEGEND_COL = 66;
 
 // Screens and dialogues of other modules reached from the index screens.
 void word_lookup_screen() { word_lookup(); }
@@ -507,7 +503,7 @@ char* construct_path(char* dir, char* next_word) {
 void swap_index_file(int key) {
   scrollview_savescrn();
   if (key == KEY_F5) {
-    print_wait_mesg();
+    prnt_wait(WaitBackdrop::Screen);
     select_language(nullptr);
   } else {
     toggle_language();
@@ -517,7 +513,7 @@ void swap_index_file(int key) {
 }
 
 void swap_index_stack() {
-  print_wait_mesg();
+  prnt_wait(WaitBackdrop::Screen);
   char* fname = nullptr;
   long* saved_offset = nullptr;
   std::vector<uint16_t>* btm = nullptr;
@@ -609,11 +605,7 @@ void init_scrn(const char* title_text, int flindx_qx) {
 
   draw_cmmnd_bar();
 
-  // A legend shorter than the wait message must not leave part of it.
-  set_attrib(colour::BAR);
-  pstring(last_row(), 0, "%*s", LEGEND_COL, "");
-  draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, colour::BAR,
-                  colour::TITLE);
+  draw_screen_legend(tr(flindx_qx ? cmmd_str2 : cmmd_str1));
   video_update();
 }
 
@@ -644,18 +636,6 @@ void help_scrn(int type) {
                         "ESC         - Abort back to previous menu.\n",
                         "Alt-X       - Exit the view program.\n"});
   help_end();
-}
-
-void print_wait_mesg() {
-  cls();
-  set_attrib(colour::BAR);
-  clear_row(1);
-  clear_row(bar_row());
-  clear_row(last_row());
-  const char* text = tr(wait_str);
-  int len = static_cast<int>(strlen(text));
-  pstring(last_row(), len < video_cols() ? (video_cols() - len) / 2 : 0, "%s", text);
-  video_update();
 }
 
 void browser_reset() {

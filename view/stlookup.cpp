@@ -127,9 +127,7 @@ void init_scrn(const char* word) {
   }
   prnt_titlebar(title);
   draw_cmmnd_bar();
-  char bar[67];
-  std::snprintf(bar, sizeof bar, "%-66.66s", tr(cmmd_str));
-  draw_key_legend(last_row(), bar, 66, colour::BAR, colour::TITLE);
+  draw_screen_legend(tr(cmmd_str));
   video_update();
 }
 
