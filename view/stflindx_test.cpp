@@ -115,6 +115,7 @@ class IndexBrowser : public ::testing::Test {
     host::map_drive('D', "");
     config_reset();
     browser_reset();
+    language_reset();
     fs::remove_all(top);
   }
 
@@ -1553,7 +1554,7 @@ TEST_F(IndexBrowser, ShortTranslatedLegendLeavesNothingOfTheWaitMessage) {
   ASSERT_TRUE(select_language((disc + "/short.trn").c_str()));
   for (int qx : {FALSE, TRUE}) {
     SCOPED_TRACE(qx);
-    print_wait_mesg();
+    prnt_wait(WaitBackdrop::Screen);
     ASSERT_TRUE(contains(row(25), "*****"));
     init_scrn("Title", qx);
     EXPECT_FALSE(contains(row(25), "*")) << row(25);
