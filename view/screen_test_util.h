@@ -18,6 +18,7 @@
 #include "kb.h"
 #include "language.h"
 #include "stflindx.h"
+#include "stlookup.h"
 #include "stvwfile.h"
 #include "video.h"
 
@@ -47,6 +48,7 @@ class ScreenTest : public ::testing::Test {
     language_reset();
     browser_reset();
     stvwfile_reset();
+    stlookup_reset();
     host::con_text_attr(0x07);
     video_init();
   }

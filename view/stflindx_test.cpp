@@ -29,6 +29,7 @@
 #include "host.h"
 #include "kb.h"
 #include "language.h"
+#include "stlookup.h"
 #include "video.h"
 #include "view.h"
 
@@ -100,6 +101,7 @@ class IndexBrowser : public ::testing::Test {
     config.cdrom_drive = 'D';
     snprintf(config.DISC_TITLE, sizeof config.DISC_TITLE, "Test Disc");
     browser_reset();
+    stlookup_reset();  // F7 opens the lookup screen as at program start
     video_init();
   }
 
