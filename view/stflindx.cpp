@@ -177,9 +177,9 @@ void enter_directory(char* filename) {
 // Shows a text file, its copy in the current language when there is one.
 void view_text(char* filename) {
   char name[SCRN_FNAME_LEN];
-  const char* translated = trans_txtfile(filename);
+  std::string translated = trans_txtfile(filename);
   snprintf(name, sizeof name, "%s",
-           translated && *translated && find_file(translated) ? translated : filename);
+           !translated.empty() && find_file(translated.c_str()) ? translated.c_str() : filename);
   viewfile(name);
 }
 
