@@ -19,7 +19,6 @@
 #include "kb.h"
 #include "language.h"
 #include "stflindx.h"
-#include "stlookup.h"
 #include "stvwfile.h"
 #include "video.h"
 
@@ -50,7 +49,6 @@ class ScreenTest : public ::testing::Test {
     file_reset();
     browser_reset();
     stvwfile_reset();
-    stlookup_reset();
     host::con_text_attr(0x07);
     video_init();
   }

@@ -30,7 +30,6 @@
 #include "host.h"
 #include "kb.h"
 #include "language.h"
-#include "stlookup.h"
 #include "video.h"
 #include "view.h"
 
@@ -102,7 +101,6 @@ class IndexBrowser : public ::testing::Test {
     config.cdrom_drive = 'D';
     snprintf(config.DISC_TITLE, sizeof config.DISC_TITLE, "Test Disc");
     browser_reset();
-    stlookup_reset();  // F7 opens the lookup screen as at program start
     video_init();
   }
 
