@@ -54,11 +54,15 @@ struct HeaderDir {
 // the nearest header line above it.
 HeaderDir back_search_dirname(long offset);
 
-// Full path of an index name resolved against dir (an index file's path or
-// a base directory "X:\DIR\"), in a static buffer; "" when it does not fit.
-// Turns slashes of next_word into backslashes and drops one trailing
-// backslash, in place.
-char* construct_path(char* dir, char* next_word);
+// An index name resolved against a directory.
+struct ResolvedName {
+  std::string name;  // backslashes for its slashes, one trailing one dropped
+  std::string path;  // "" when it names nothing or is NAME_BUF long or more
+};
+// Resolves next_word against dir (an index file's path or a base directory
+// "X:\DIR\"): a full path "X:\..." stands as it is, a rooted name starts at
+// dir's drive root, any other in dir's directory.
+ResolvedName construct_path(const std::string& dir, const std::string& next_word);
 
 // F5 (language menu) and F6 (toggle) on an index screen.
 void swap_index_file(int key);
