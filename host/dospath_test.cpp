@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace host {
 namespace {
@@ -63,6 +64,26 @@ TEST(DosPath, Join) {
       {"GAMES", "", "GAMES\\"},
   };
   for (const Case& c : cases) EXPECT_EQ(join_path(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+}
+
+TEST(DosPath, SplitAtSeparators) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"D:\\GAMES\\README.TXT", {"D:", "GAMES", "README.TXT"}},
+      {"samples\\A/B", {"samples", "A", "B"}},  // both separators count
+      {"D:\\", {"D:", ""}},                      // a root: an empty last part
+      {"\\TOP", {"", "TOP"}},
+      {"A\\\\B\\", {"A", "", "B", ""}},      // doubled and trailing separators
+      {"NAME", {"NAME"}},
+      {"", {""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (std::string_view p : path_parts(c.path)) got.emplace_back(p);
+    EXPECT_EQ(got, c.parts) << c.path;
+  }
 }
 
 TEST(DosPath, SuffixIgnoringCase) {

@@ -29,6 +29,9 @@ constexpr int LEGEND_COL = 66;
 const char cmmd_str1[65] = " <Enter>-Select/Begin To Uncompress File     <TAB>-Switch Window";
 const char cmmd_str2[65] = " <Enter>-Selec./Begin To Copy File           <TAB>-Switch Window";
 
+// Longest text of the source part of a suggestion.
+constexpr size_t SLOT_MAX = 99;
+
 // Copies text into a fixed buffer, cut to fit.
 void copy_to(char* dst, size_t size, const char* src) { snprintf(dst, size, "%s", src); }
 
@@ -185,40 +188,28 @@ int dest_query(char* source, char* dest_dir) {
 
 void make_suggestions(const char* source) {
   DestDialogueState& d = unpack.dest;
-  const char drive = unpack.browser.drive;
-  char s[100];
-  snprintf(s, sizeof s, "%.8s\\%s", config.UNZIP_ROOT, strlen(source) > 3 ? source + 3 : "");
+  const std::string drive(1, unpack.browser.drive);
+  // The source below its drive's root, under at most eight characters of
+  // the configured root, as long as a slot holds.
+  std::string s = std::string(config.UNZIP_ROOT).substr(0, 8) + "\\" +
+                  (strlen(source) > 3 ? source + 3 : "");
+  s.resize(std::min(s.size(), SLOT_MAX));
   // The archive's extension goes (a dot in a directory name stays).
-  char* dot = strrchr(s, '.');
-  char* slash = strrchr(s, '\\');
-  if (dot != nullptr && dot > slash) *dot = '\0';
+  size_t dot = s.rfind('.');
+  if (dot != std::string::npos && dot >= host::file_name_start(s)) s.erase(dot);
 
-  std::string str = s;
-  int k = static_cast<int>(std::count(str.begin(), str.end(), '\\'));
-  size_t b1 = str.find('\\');
-  size_t bl = str.rfind('\\');
-  std::string root = str.substr(0, b1);
-  std::string name = str.substr(bl + 1);
-  char slot[100];
+  // root\first\...\last\name
+  const std::vector<std::string_view> parts = host::path_parts(s);
+  const size_t k = parts.size() - 1;
+  const std::string root(parts.front()), name(parts.back());
   int n = 0;
   for (auto& suggestion : d.suggestions) suggestion.clear();
-  if (k >= 2) {
-    snprintf(slot, sizeof slot, "%c:\\%s\\%s", drive, root.c_str(), name.c_str());
-    d.suggestions[n++] = slot;
-  }
+  if (k >= 2) d.suggestions[n++] = drive + ":\\" + root + "\\" + name;
   if (k >= 3) {
-    size_t b2 = str.find('\\', b1 + 1);
-    std::string first = str.substr(b1 + 1, b2 - b1 - 1);
-    size_t bp = str.rfind('\\', bl - 1);
-    std::string last = str.substr(bp + 1, bl - bp - 1);
-    snprintf(slot, sizeof slot, "%c:\\%s\\%s\\%s", drive, root.c_str(), first.c_str(),
-             name.c_str());
-    d.suggestions[n++] = slot;
-    snprintf(slot, sizeof slot, "%c:\\%s\\%s\\%s", drive, root.c_str(), last.c_str(),
-             name.c_str());
-    d.suggestions[n++] = slot;
+    d.suggestions[n++] = drive + ":\\" + root + "\\" + std::string(parts[1]) + "\\" + name;
+    d.suggestions[n++] = drive + ":\\" + root + "\\" + std::string(parts[k - 1]) + "\\" + name;
   }
-  d.suggestions[n++] = (std::string(1, drive) + ":\\" + s).substr(0, sizeof slot - 1);
+  d.suggestions[n++] = drive + ":\\" + s;
   d.suggestions[n++] = d.last_destination;
   d.shown = 0;
 }
