@@ -39,7 +39,6 @@ namespace {
 const char srch_target[8] = " :htap\n";
 const char cmmd_str1[65] = " <Enter>-Select  <F7>-Word Lookup  <C>-Copy  <Alt-G>-Swtch Index";
 const char cmmd_str2[65] = " <Enter>-View File/Exec Program <Alt-R>-Remove Current Directory";
-const char wait_str[34] = "********** Please Wait **********";
 
 // The global index: its names, and where its bar stood when it was left.
 const char* global_index_new = "00global.txt";
@@ -63,9 +62,6 @@ struct BrowserState {
   bool hdr_too_long = false;
 };
 BrowserState browser;
-
-// The command bar text never runs into the cursor-key legend at column 66.
-constexpr int LEGEND_COL = 66;
 
 // Screens and dialogues of other modules reached from the index screens.
 void word_lookup_screen() { word_lookup(); }
@@ -507,7 +503,7 @@ char* construct_path(char* dir, char* next_word) {
 void swap_index_file(int key) {
   scrollview_savescrn();
   if (key == KEY_F5) {
-    print_wait_mesg();
+    prnt_wait(WaitBackdrop::Screen);
     select_language(nullptr);
   } else {
     toggle_language();
@@ -517,7 +513,7 @@ void swap_index_file(int key) {
 }
 
 void swap_index_stack() {
-  print_wait_mesg();
+  prnt_wait(WaitBackdrop::Screen);
   char* fname = nullptr;
   long* saved_offset = nullptr;
   std::vector<uint16_t>* btm = nullptr;
@@ -550,6 +546,8 @@ void swap_index_stack() {
         }
         close_file();
       }
+      // A generated index is written again, in the new language.
+      regenerate_index(old.c_str());
 
       long found_at = 0;
       try_open_file(target.c_str(), nullptr);
@@ -564,9 +562,13 @@ void swap_index_stack() {
           if (h >= 0) from = h;
         }
         // Listed under another header in this file: from the top.
-        std::string pattern = "\n" + std::string(name);
-        long at = static_cast<long>(search_file(from, pattern.c_str(), do_nothing));
-        if (at < 0 && from > 0) at = static_cast<long>(search_file(0, pattern.c_str(), do_nothing));
+        auto find_entry = [from](const std::string& pattern) {
+          long at = static_cast<long>(search_file(from, pattern.c_str(), do_nothing));
+          if (at < 0 && from > 0) at = static_cast<long>(search_file(0, pattern.c_str(), do_nothing));
+          return at;
+        };
+        long at = find_entry("\n" + std::string(name));
+        if (at < 0) at = find_entry("\n\"" + std::string(name));  // a name in quotes
         if (at >= 0 && at + 1 < size) found_at = at + 1;
       }
       close_file();
@@ -603,11 +605,7 @@ void init_scrn(const char* title_text, int flindx_qx) {
 
   draw_cmmnd_bar();
 
-  // A legend shorter than the wait message must not leave part of it.
-  set_attrib(colour::BAR);
-  pstring(last_row(), 0, "%*s", LEGEND_COL, "");
-  draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, colour::BAR,
-                  colour::TITLE);
+  draw_screen_legend(tr(flindx_qx ? cmmd_str2 : cmmd_str1));
   video_update();
 }
 
@@ -638,18 +636,6 @@ void help_scrn(int type) {
                         "ESC         - Abort back to previous menu.\n",
                         "Alt-X       - Exit the view program.\n"});
   help_end();
-}
-
-void print_wait_mesg() {
-  cls();
-  set_attrib(colour::BAR);
-  clear_row(1);
-  clear_row(bar_row());
-  clear_row(last_row());
-  const char* text = tr(wait_str);
-  int len = static_cast<int>(strlen(text));
-  pstring(last_row(), len < video_cols() ? (video_cols() - len) / 2 : 0, "%s", text);
-  video_update();
 }
 
 void browser_reset() {

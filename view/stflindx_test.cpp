@@ -87,6 +87,7 @@ class IndexBrowser : public ::testing::Test {
     kb_reset();
     display_reset();
     video_reset();
+    language_reset();
     host::con_text_attr(0x07);
     char tmpl[] = "/tmp/browsertestXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -112,6 +113,7 @@ class IndexBrowser : public ::testing::Test {
     host::map_drive('D', "");
     config_reset();
     browser_reset();
+    language_reset();
     fs::remove_all(top);
   }
 
@@ -1551,7 +1553,7 @@ TEST_F(IndexBrowser, ShortTranslatedLegendLeavesNothingOfTheWaitMessage) {
   ASSERT_TRUE(select_language((disc + "/short.trn").c_str()));
   for (int qx : {FALSE, TRUE}) {
     SCOPED_TRACE(qx);
-    print_wait_mesg();
+    prnt_wait(WaitBackdrop::Screen);
     ASSERT_TRUE(contains(row(25), "*****"));
     init_scrn("Title", qx);
     EXPECT_FALSE(contains(row(25), "*")) << row(25);

@@ -23,9 +23,6 @@
 
 namespace {
 
-// Length of the longest legend of row 25 before the cursor-key legend.
-constexpr int LEGEND_COL = 66;
-
 const char cmmd_str1[65] = " <Enter>-Select/Begin To Uncompress File     <TAB>-Switch Window";
 const char cmmd_str2[65] = " <Enter>-Selec./Begin To Copy File           <TAB>-Switch Window";
 
@@ -34,14 +31,6 @@ constexpr size_t SLOT_MAX = 99;
 
 // Copies text into a fixed buffer, cut to fit.
 void copy_to(char* dst, size_t size, const char* src) { snprintf(dst, size, "%s", src); }
-
-// Row 25 of the dialogue: `text` from column 0, the keys in "<...>" in
-// the title colour.
-void draw_keyed_row(const char* text) {
-  set_attrib(colour::BAR);
-  pstring(last_row(), 0, "%66s", "");
-  draw_key_legend(last_row(), text, LEGEND_COL, colour::BAR, colour::TITLE);
-}
 
 void show_cursor(int row, int col, host::CursorShape shape) {
   host::Console& con = host::console();
@@ -255,7 +244,7 @@ void init_scrn(int phase) {
     draw_cmmnd_bar();
     set_attrib(colour::GREYED_BAR);
     pstring(bar_row(), 1, "%s", tr("<S>-Srch  <R>-Rev Srch"));
-    draw_keyed_row(tr(shown == 0 ? cmmd_str1 : cmmd_str2));
+    draw_screen_legend(tr(shown == 0 ? cmmd_str1 : cmmd_str2));
     set_attrib(colour::DIALOGUE);
     pstring(4, 19, "%s", tr("Source:"));
     pstring(7, 19, "%s", tr("Destination:"));
