@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_test_util.h"
 #include "console.h"
 #include "file.h"
 #include "kb.h"
@@ -51,10 +52,9 @@ class ScrollTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    close_file();
+    file_reset();
     kb_reset();
     display_reset();
-    set_char_mask(0xFF);
     host::set_console(std::move(old));
     std::filesystem::remove_all(dir);
   }
@@ -464,7 +464,7 @@ TEST_F(ScrollTest, VanishedFileEndsProgram) {
   scrollview_init(a.data(), FALSE, 1);
   scrollview_savescrn();
   std::filesystem::remove(a);
-  testing::internal::CaptureStderr();
+  CapturedOutput captured(CapturedOutput::STDERR);
   try {
     scrollview_loadscrn();
     ADD_FAILURE() << "loading a vanished file returned";
@@ -472,7 +472,7 @@ TEST_F(ScrollTest, VanishedFileEndsProgram) {
     EXPECT_EQ(e.status, -1);
     EXPECT_TRUE(e.console_restored);
   }
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.text();
   EXPECT_NE(err.find("Can't reopen file " + a + "\n"), std::string::npos) << err;
 }
 

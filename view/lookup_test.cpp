@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_test_util.h"
 #include "config.h"
 #include "host.h"
 
@@ -531,7 +532,7 @@ TEST_F(LookupDamage, RandomDamageNeverHangsOrReadsOutOfBounds) {
     v = v * 1103515245u + 12345u;
     return (v >> 8) % n;
   };
-  testing::internal::CaptureStderr();
+  CapturedOutput captured(CapturedOutput::STDERR);
   for (int round = 0; round < 400; ++round) {
     bytes = sound;
     int hits = 1 + static_cast<int>(rnd(4));
@@ -554,7 +555,6 @@ TEST_F(LookupDamage, RandomDamageNeverHangsOrReadsOutOfBounds) {
       run(w, false);  // a resumed run after the damage ends too
     }
   }
-  testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_test_util.h"
 #include "config.h"
 #include "display.h"
 #include "console.h"
@@ -104,10 +105,11 @@ class IndexBrowser : public ::testing::Test {
   }
 
   void TearDown() override {
-    close_file();
+    file_reset();
     display_reset();
     video_done();
     kb_reset();
+    language_reset();  // a test may leave a language loaded, even if off
     host::set_console(std::move(old));
     fs::current_path(cwd_before);
     host::map_drive('D', "");
@@ -1232,10 +1234,9 @@ class IndexLanguage : public IndexWalk {
     write("GAMES/00_index.ger", "README.TXT  Notizen\nDOOM\\  Spiel\nnotes.txt  mehr\n");
     write("GAMES/notes.txt", "notes\n");
     write("GAMES/notes.ger", "Notizen\n");
-    testing::internal::CaptureStdout();
+    CapturedOutput captured(CapturedOutput::STDOUT);
     ASSERT_EQ(select_language("de.trn"), TRUE);
     toggle_language();  // start in English
-    testing::internal::GetCapturedStdout();
   }
   void TearDown() override {
     language_reset();
