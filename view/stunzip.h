@@ -16,6 +16,9 @@ void unzip(char* filename);
 // trimmed in place as the destination check trims it): 1 when it ran.
 int uncompress(char* source, char* target_dir);
 
+// Forgets the commands' state (unpack_state.h), as at program start.
+void stunzip_reset();
+
 // Shared by the copy and uncompress screens: "Press any key to
 // continue..." and one key; the text cursor hidden.
 void press_any_key();

@@ -48,6 +48,4 @@ struct UnpackState {
 
 // The state of the copy and uncompress commands.
 extern UnpackState unpack;
-
-// Forgets all of it, as at program start.
-void stunzip_reset();
+// (stunzip_reset in stunzip.h forgets all of it.)
