@@ -13,18 +13,11 @@
 # with "zq32 t" and "lhasa t" before its numbers count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.sh
 runs=${RUNS:-3}
 mb=${MB:-5}
-if [ -z "${ZQ32:-}" ]; then
-  build=${BUILD_DIR:-build-bench}
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  if ! out=$(cmake --build "$build" -j2 --target zq32 2>&1); then
-    echo "$out" >&2
-    exit 1
-  fi
-  ZQ32=$PWD/$build/zq32
-fi
-command -v lhasa >/dev/null || { echo "bench: lhasa is missing" >&2; exit 1; }
+zq32_to_time
+need lhasa
 export ZQ32
 
 work=$(mktemp -d)
@@ -41,25 +34,8 @@ for n, data in files.items():
     write(os.path.join(sys.argv[1], n), data)
 EOF
 bytes=$((mb * 1000 * 1000))
-find /usr/include -name '*.h' -type f -print0 | sort -z | xargs -0 cat 2>/dev/null |
-  head -c "$bytes" > "$work/text/headers.h" || true
-find /usr/bin -maxdepth 1 -type f -size +100k -print0 | sort -z | xargs -0 cat 2>/dev/null |
-  head -c "$bytes" > "$work/binary/programs.bin" || true
-
-now() { date +%s.%N; }
-best() {  # best of $runs seconds; $1 = archive to make, rest = command
-  local arc=$1 b="" t0 t1 d
-  shift
-  for ((i = 0; i < runs; i++)); do
-    rm -f "$arc"
-    t0=$(now)
-    "$@" >/dev/null 2>&1
-    t1=$(now)
-    d=$(echo "$t1 - $t0" | bc)
-    if [ -z "$b" ] || [ "$(echo "$d < $b" | bc)" = 1 ]; then b=$d; fi
-  done
-  echo "$b"
-}
+text_corpus "$bytes" "$work/text/headers.h"
+binary_corpus "$bytes" "$work/binary/programs.bin"
 
 printf '%-7s %-6s %11s %11s %7s %8s %7s\n' corpus method input packed ratio seconds MB/s
 for c in tests text binary; do
@@ -68,9 +44,9 @@ for c in tests text binary; do
   for method in lh5 lh1; do
     arc="$work/$c-$method.lzh"
     if [ $method = lh1 ]; then
-      secs=$(best "$arc" "$ZQ32" a /c "$arc" '*')
+      secs=$(best_seconds "$arc" "$ZQ32" a /c "$arc" '*')
     else
-      secs=$(best "$arc" "$ZQ32" a "$arc" '*')
+      secs=$(best_seconds "$arc" "$ZQ32" a "$arc" '*')
     fi
     "$ZQ32" t "$arc" >/dev/null || { echo "bench: zq32 t failed on $arc" >&2; exit 1; }
     lhasa t "$arc" >/dev/null 2>&1 || { echo "bench: lhasa t failed on $arc" >&2; exit 1; }

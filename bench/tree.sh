@@ -8,9 +8,8 @@
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build}
-tmp=$(mktemp -d /tmp/bench-tree.XXXXXX)
-sock=bench-tree-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$tmp"' EXIT
+. "$src/tests/discview_support/scratch.sh"
+scratch bench-tree
 
 mkdir -p "$tmp/flat"
 for i in $(seq 1 5000); do printf 'file %d\n' "$i" >"$tmp/flat/file$i.txt"; done

@@ -16,12 +16,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from run import copy_disc, make_home, require  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-DISCVIEW = os.environ.get("DISCVIEW")
-SOURCE_DIR = os.environ.get("SOURCE_DIR")
-if not DISCVIEW or not SOURCE_DIR:
-    sys.exit("DISCVIEW and SOURCE_DIR must be set")
+DISCVIEW, SOURCE_DIR = require("DISCVIEW", "SOURCE_DIR")
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "AddressSanitizer:DEADLYSIGNAL")
@@ -68,10 +66,8 @@ try:
         for seed in SEEDS:
             label = "%s, seed %d" % (what, seed)
             work = os.path.join(base, "%s-%d" % (what.replace(" ", "_"), seed))
-            disc = os.path.join(work, "cd")
-            home = os.path.join(work, "home")
-            shutil.copytree(os.path.join(SOURCE_DIR, "sample-disc"), disc, symlinks=True)
-            os.makedirs(home)
+            disc = copy_disc(os.path.join(work, "cd"))
+            home = make_home(work)
             spoiled = list(files_named(disc, names))
             if not spoiled:
                 print("FAIL: %s: nothing to spoil" % label)

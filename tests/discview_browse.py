@@ -12,12 +12,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from run import command, copy_disc, make_home, require, zq32_on_path  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-DISCVIEW = os.environ.get("DISCVIEW")
-SOURCE_DIR = os.environ.get("SOURCE_DIR")
-if not DISCVIEW or not SOURCE_DIR:
-    sys.exit("DISCVIEW and SOURCE_DIR must be set")
+DISCVIEW, SOURCE_DIR = require("DISCVIEW", "SOURCE_DIR")
 
 term = Terminal("dv-browse")
 fail, keys, screen, wait_for, expect_title = (
@@ -26,33 +24,23 @@ fail, keys, screen, wait_for, expect_title = (
 
 def expect_status(want, what):
     """The program has ended with the status want."""
-    end = time.time() + 5
-    while time.time() < end and not os.path.exists(status_file):
-        time.sleep(0.1)
-    time.sleep(0.2)
-    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
-    if status != want:
-        fail("%s: exit status %s, wanted %s" % (what, status, want))
+    term.expect_exit(status_file, want, what)
 
 
 tmp = tempfile.mkdtemp(prefix="dv-browse.")
 try:
-    cd = os.path.join(tmp, "cd")
-    cd2 = os.path.join(tmp, "cd2")
-    shutil.copytree(os.path.join(SOURCE_DIR, "sample-disc"), cd, symlinks=True)
-    shutil.copytree(os.path.join(SOURCE_DIR, "sample-disc2"), cd2, symlinks=True)
-    home = os.path.join(tmp, "home")
-    os.mkdir(home)
+    cd = copy_disc(os.path.join(tmp, "cd"))
+    cd2 = copy_disc(os.path.join(tmp, "cd2"), "sample-disc2")
+    home = make_home(tmp)
     status_file = os.path.join(tmp, "status")
 
     # The disc's configuration names zq32 for ".lzh" archives: on PATH.
     path = os.environ.get("PATH", "/usr/bin:/bin")
     zq32 = os.environ.get("ZQ32")
     if zq32:
-        path = os.path.dirname(os.path.abspath(zq32)) + ":" + path
-    cmd = ("cd %s && env -u DOS_DRIVES HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
-           "echo $? > %s; sleep 60") % (home, home, path, DISCVIEW, cd, status_file)
-    term.start(cmd)
+        path = zq32_on_path(zq32)
+    run_env = [("HOME", home), ("PATH", path), ("LANG", "C.UTF-8"), ("LC_ALL", "C.UTF-8")]
+    term.start(command(DISCVIEW, cd, cwd=home, env=run_env, status_file=status_file))
 
     # The directory list of disc 1 (the disc directory became drive D:).
     expect_title("Sample Disc Directories", "start")
@@ -215,16 +203,13 @@ try:
     os.rename(cd, cd2)
     os.rename(os.path.join(tmp, "cd1"), cd)
     term.close()
-    for n, (how, where, env, arg, drive) in enumerate((
-            ("inside the disc directory", cd, "env -u DOS_DRIVES", "", "d"),
-            ("DOS_DRIVES and d:", home, "env DOS_DRIVES=D=%s" % cd, "d:", "D"))):
-        os.remove(status_file)
-        other = Terminal("dv-browse-mode%d" % n)
-        other.failures = term.failures
+    for n, (how, where, drives, args, drive) in enumerate((
+            ("inside the disc directory", cd, [], (), "d"),
+            ("DOS_DRIVES and d:", home, [("DOS_DRIVES", "D=%s" % cd)], ("d:",), "D"))):
+        other = Terminal("dv-browse-mode%d" % n, failures=term.failures)
         try:
-            other.start("cd %s && %s HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
-                        "echo $? > %s; sleep 60"
-                        % (where, env, home, path, DISCVIEW, arg, status_file))
+            other.start(command(DISCVIEW, *args, cwd=where, env=drives + run_env,
+                                status_file=status_file), status_file)
             other.expect_title("Sample Disc Directories", how)
             other.keys("Enter")
             other.expect_title("Directory %s:\\docs\\" % drive, how)

@@ -11,15 +11,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from run import command, exit_status, make_home, require  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-DISCVIEW = os.environ.get("DISCVIEW")
-ZQ32 = os.environ.get("ZQ32")
-if not DISCVIEW or not ZQ32:
-    sys.exit("DISCVIEW and ZQ32 must be set")
-if not shutil.which("tmux"):
-    print("tmux missing: skipped")
-    sys.exit(0)
+DISCVIEW, ZQ32 = require("DISCVIEW", "ZQ32", tmux=True)
 
 term = Terminal("dv-realworld")
 fail, keys, wait_for, expect_title = term.fail, term.keys, term.wait_for, term.expect_title
@@ -27,9 +22,8 @@ fail, keys, wait_for, expect_title = term.fail, term.keys, term.wait_for, term.e
 tmp = tempfile.mkdtemp(prefix="dv-realworld.")
 try:
     disc = os.path.join(tmp, "disc")
-    home = os.path.join(tmp, "home")
+    home = make_home(tmp)
     os.makedirs(disc)
-    os.makedirs(home)
     with open(os.path.join(disc, "cdrom.cfg"), "w") as f:
         f.write('DISC_TITLE "World"\nUNZIP_ROOT "samples"\n'
                 'UNCOMPRESS ".lzh" "zq32.exe x"\nUNCOMPRESS ".xyz" "nosuchunpacker.exe x"\n')
@@ -53,10 +47,10 @@ try:
     os.makedirs(bindir)
     shutil.copy(DISCVIEW, bindir)
     shutil.copy(ZQ32, bindir)
-    cmd = ("cd %s && env -u DOS_DRIVES HOME=%s PATH=/usr/bin:/bin TERM=xterm-256color "
-           "LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; echo $? > %s; sleep 60") % (
-               home, home, os.path.join(bindir, os.path.basename(DISCVIEW)), disc, status_file)
-    term.start(cmd)
+    term.start(command(os.path.join(bindir, os.path.basename(DISCVIEW)), disc, cwd=home,
+                       env=[("HOME", home), ("PATH", "/usr/bin:/bin"), ("TERM", "xterm-256color"),
+                            ("LANG", "C.UTF-8"), ("LC_ALL", "C.UTF-8")],
+                       status_file=status_file))
     expect_title("World Directories", "start")
 
     # The accented entry opens; the UTF-8 text shows as UTF-8.
@@ -84,11 +78,7 @@ try:
     keys("x")
     wait_for("Unzipped Contents of BAD.XYZ", "the index after the key")
     keys("Escape", "Escape")
-    for _ in range(50):
-        if os.path.exists(status_file):
-            break
-        subprocess.run(["sleep", "0.1"])
-    if not os.path.exists(status_file):
+    if exit_status(status_file) is None:
         fail("discview did not end")
 finally:
     term.close()

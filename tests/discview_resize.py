@@ -13,15 +13,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from run import command, copy_disc, exit_status, make_home, require  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-DISCVIEW = os.environ.get("DISCVIEW")
-SOURCE_DIR = os.environ.get("SOURCE_DIR")
-if not DISCVIEW or not SOURCE_DIR:
-    sys.exit("DISCVIEW and SOURCE_DIR must be set")
-if not shutil.which("tmux"):
-    print("tmux missing: skipped")
-    sys.exit(0)
+DISCVIEW, SOURCE_DIR = require("DISCVIEW", "SOURCE_DIR", tmux=True)
 
 term = Terminal("dv-resize", 80, 24)
 fail, keys, wait_for = term.fail, term.keys, term.wait_for
@@ -49,15 +44,6 @@ def expect_size(width, height, what):
     fail("%s: the bars are not on the last rows of %dx%d:\n%s" % (what, width, height, term.screen()))
 
 
-def status_when_ended(path):
-    """The exit status the shell wrote to path once the program ended."""
-    end = time.time() + 5
-    while time.time() < end and not os.path.exists(path):
-        time.sleep(0.1)
-    time.sleep(0.3)
-    return open(path).read().strip() if os.path.exists(path) else "none"
-
-
 def expect_bar_line(line, what):
     """Alt-P reports the bar on the line; a key takes the report away."""
     keys("M-p")
@@ -68,17 +54,16 @@ def expect_bar_line(line, what):
 
 tmp = tempfile.mkdtemp(prefix="dv-resize.")
 try:
-    cd = os.path.join(tmp, "cd")
-    shutil.copytree(os.path.join(SOURCE_DIR, "sample-disc"), cd, symlinks=True)
-    home = os.path.join(tmp, "home")
-    os.mkdir(home)
+    cd = copy_disc(os.path.join(tmp, "cd"))
+    home = make_home(tmp)
     status_file = os.path.join(tmp, "status")
     stty_before = os.path.join(tmp, "stty.before")
     stty_after = os.path.join(tmp, "stty.after")
-    cmd = ("stty -a > %s; cd %s && env -u DOS_DRIVES HOME=%s TERM=xterm-256color LANG=C.UTF-8 "
-           "LC_ALL=C.UTF-8 %s %s; s=$?; stty -a > %s; echo $s > %s; sleep 60") % (
-               stty_before, home, home, DISCVIEW, cd, stty_after, status_file)
-    term.start(cmd)
+    term.start("stty -a > %s; " % stty_before
+               + command(DISCVIEW, cd, cwd=home, status_file=status_file,
+                         env=[("HOME", home), ("TERM", "xterm-256color"), ("LANG", "C.UTF-8"),
+                              ("LC_ALL", "C.UTF-8")],
+                         after="stty -a > %s" % stty_after))
 
     # 80x24: title on row 1, view on rows 2-22, bars on rows 23 and 24.
     term.expect_title("Sample Disc Directories", "start at 80x24")
@@ -143,9 +128,7 @@ try:
     keys("Escape")
     term.expect_title("Sample Disc Directories", "back in the list")
     keys("q")
-    status = status_when_ended(status_file)
-    if status != "0":
-        fail("exit status %s, wanted 0" % status)
+    term.expect_exit(status_file, "0", "q")
     before = open(stty_before).read() if os.path.exists(stty_before) else "before"
     after = open(stty_after).read() if os.path.exists(stty_after) else "after"
     # The size is the terminal's own business; the modes must be the same.
@@ -159,12 +142,11 @@ try:
     # A terminal that cannot place the cursor: a message and status 1, never
     # a blank screen that takes keys.
     for t in ("dumb", "no-such-terminal"):
-        os.remove(status_file)
         out = os.path.join(tmp, "err")
         plain = Terminal("dv-resize-" + t.replace("-", ""), 80, 24)
-        plain.start(("cd %s && env -u DOS_DRIVES HOME=%s TERM=%s %s %s 2>%s; echo $? > %s; "
-                    "sleep 60") % (home, home, t, DISCVIEW, cd, out, status_file))
-        status = status_when_ended(status_file)
+        plain.start(command(DISCVIEW, cd, cwd=home, env=[("HOME", home), ("TERM", t)],
+                            status_file=status_file, stderr=out), status_file)
+        status = exit_status(status_file)
         if status != "1":
             fail("TERM=%s: exit status %s, wanted 1\n%s" % (t, status, plain.screen()))
         err = open(out).read() if os.path.exists(out) else ""

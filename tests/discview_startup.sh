@@ -4,19 +4,8 @@
 set -uo pipefail
 
 DISCVIEW=${DISCVIEW:?DISCVIEW must name the built discview}
-tmp=$(mktemp -d /tmp/discview-startup.XXXXXX)
-sock="dv-startup-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fails=0
-fail() {
-  echo "FAIL: $*"
-  fails=$((fails + 1))
-}
+. "${BASH_SOURCE%/*}/discview_support/scratch.sh"
+scratch discview-startup
 
 usage='Usage: view [/l<lang file>] [<drive>: [<config file>] | <filename>]'
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A directory tree without index files in a real terminal (tmux): the
-generated index with a description from a FILE_ID.DIZ inside a ZIP archive,
-a word looked up with F7 straight from the files; then tools/mkindex turns
+generated index with descriptions from a FILE_ID.DIZ inside a ZIP archive
+and inside an LZH archive (made by zq32), a word looked up with F7 straight
+from the files; then tools/mkindex turns
 the tree into a disc, browsed with its directory list, Alt-G and the lookup
 database."""
 
@@ -10,52 +11,41 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from run import command, make_home, require  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-DISCVIEW = os.environ.get("DISCVIEW")
-TOOLS_DIR = os.environ.get("TOOLS_DIR")
-if not DISCVIEW or not TOOLS_DIR:
-    sys.exit("DISCVIEW and TOOLS_DIR must be set")
+DISCVIEW, TOOLS_DIR = require("DISCVIEW", "TOOLS_DIR")
 MKINDEX = os.path.join(TOOLS_DIR, "mkindex")
+ZQ32 = os.environ.get("ZQ32") or os.path.join(TOOLS_DIR, "zq32")
 
 term = Terminal("dv-tree")
 fail, keys, wait_for, expect_title = term.fail, term.keys, term.wait_for, term.expect_title
 
 tmp = tempfile.mkdtemp(prefix="dv-tree.")
+status = os.path.join(tmp, "status")
 
 
 def start(name):
     """discview on the tree, its exit status into a file."""
-    status = os.path.join(tmp, "status")
-    if os.path.exists(status):
-        os.remove(status)
-    t = Terminal(name)
-    t.failures = term.failures
-    t.start("cd %s && env -u DOS_DRIVES HOME=%s TEMP=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
-            "echo $? > %s; sleep 60" % (home, home, temp, DISCVIEW, tree, status))
+    t = Terminal(name, failures=term.failures)
+    t.start(command(DISCVIEW, tree, cwd=home, status_file=status,
+                    env=[("HOME", home), ("TEMP", temp), ("LANG", "C.UTF-8"),
+                         ("LC_ALL", "C.UTF-8")]), status)
     return t
 
 
 def expect_status(want, what):
-    status = os.path.join(tmp, "status")
-    end = time.time() + 5
-    while time.time() < end and not os.path.exists(status):
-        time.sleep(0.1)
-    time.sleep(0.2)
-    got = open(status).read().strip() if os.path.exists(status) else "none"
-    if got != want:
-        fail("%s: exit status %s, wanted %s" % (what, got, want))
+    term.expect_exit(status, want, what)
 
 
 try:
     tree = os.path.join(tmp, "tree")
-    home = os.path.join(tmp, "home")
+    home = make_home(tmp)
     temp = os.path.join(tmp, "temp")
-    for d in (tree, home, temp, os.path.join(tree, "docs")):
+    for d in (tree, temp, os.path.join(tree, "docs")):
         os.makedirs(d, exist_ok=True)
     with open(os.path.join(tree, "docs", "guide.txt"), "w") as f:
         f.write("Introduction\nthe needle is in this line\nthe end\n")
@@ -66,6 +56,17 @@ try:
     with zipfile.ZipFile(os.path.join(tree, "tool.zip"), "w") as z:
         z.writestr("FILE_ID.DIZ", "TOOL 1.0 - described inside the archive\r\n")
         z.writestr("tool.txt", "tool\n")
+    # An LZH archive whose FILE_ID.DIZ is packed (-lh5-).
+    packing = os.path.join(tmp, "packing")
+    os.makedirs(packing)
+    with open(os.path.join(packing, "FILE_ID.DIZ"), "w", newline="") as f:
+        f.write("ZPACK 2.0 - described inside the lzh\r\n"
+                "zpack packs, zpack unpacks, zpack packs again\r\n")
+    r = subprocess.run([ZQ32, "a", os.path.join(tree, "zpack.lzh"), "FILE_ID.DIZ"],
+                       cwd=packing, capture_output=True, text=True)
+    if r.returncode != 0 or "-lh5-" not in subprocess.run(
+            [ZQ32, "v", os.path.join(tree, "zpack.lzh")], capture_output=True, text=True).stdout:
+        fail("zq32 could not make the LZH archive: %s %s" % (r.stdout, r.stderr))
 
     # The tree as it is: a generated index.
     t = start("dv-tree-plain")
@@ -75,6 +76,7 @@ try:
         t.wait_for("The documents", "description from DESCRIPT.ION")
         t.wait_for('"my notes.txt"', "quoted name")
         t.wait_for("TOOL 1.0 - described inside", "FILE_ID.DIZ in the zip")
+        t.wait_for("ZPACK 2.0 - described inside", "FILE_ID.DIZ in the lzh")
         # The quoted name opens.
         t.keys("Down", "Down", "Enter")
         t.wait_for("Viewfile: D:\\my notes.txt", "file with a blank opens")
@@ -87,10 +89,7 @@ try:
         t.keys("Escape")
         t.expect_title("Directory D:\\", "back from docs")
         # F7 without a database searches the files.
-        t.keys("F7")
-        t.wait_for("Enter a word:", "word prompt")
-        t.text("needle")
-        t.keys("Enter")
+        t.look_up("needle", "lookup in the files")
         t.wait_for("Word Lookup: needle", "lookup list")
         t.wait_for("File: D:\\docs\\guide.txt", "banner of the match")
         t.wait_for(" the needle is in this line", "matching line")
@@ -112,6 +111,9 @@ try:
                  os.path.join("docs", "00_index.txt")):
         if not os.path.isfile(os.path.join(tree, name)):
             fail("mkindex did not write %s" % name)
+    with open(os.path.join(tree, "00_index.txt"), errors="replace") as f:
+        if "ZPACK 2.0 - described inside" not in f.read():
+            fail("mkindex did not describe the LZH archive by its FILE_ID.DIZ")
     again = subprocess.run([MKINDEX, tree], capture_output=True, text=True)
     if "kept" not in again.stdout:
         fail("a second run replaced the index files: %s" % again.stdout)
@@ -126,10 +128,7 @@ try:
         t.keys("M-g")
         t.expect_title("Tree Disc Global File Index", "global index")
         t.wait_for("path: \\docs\\", "header line")
-        t.keys("F7")
-        t.wait_for("Enter a word:", "word prompt on the disc")
-        t.text("needle")
-        t.keys("Enter")
+        t.look_up("needle", "lookup on the disc")
         t.wait_for("Word Lookup: needle", "database lookup")
         t.wait_for("File: D:\\docs\\guide.txt", "banner from the database")
         t.keys("Escape")

@@ -8,16 +8,12 @@ import os
 import shutil
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from run import command, copy_disc, make_home, require, zq32_on_path  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-DISCVIEW = os.environ.get("DISCVIEW")
-ZQ32 = os.environ.get("ZQ32")
-SOURCE_DIR = os.environ.get("SOURCE_DIR")
-if not DISCVIEW or not ZQ32 or not SOURCE_DIR:
-    sys.exit("DISCVIEW, ZQ32 and SOURCE_DIR must be set")
+DISCVIEW, ZQ32, SOURCE_DIR = require("DISCVIEW", "ZQ32", "SOURCE_DIR")
 
 term = Terminal("dv-unzip")
 fail, screen, keys, text, wait_for = term.fail, term.screen, term.keys, term.text, term.wait_for
@@ -31,30 +27,19 @@ def expect_edit_line(txt, what):
 
 def expect_current_dir(txt, what):
     """The browser's directory under "Current Directory:" (row 13)."""
-    end = time.time() + 8
-    got = ""
-    while time.time() < end:
-        got = term.row(13)[:len(txt)]
-        if got == txt:
-            return
-        time.sleep(0.1)
-    fail("%s: current directory %r, wanted %r\n%s" % (what, got, txt, screen()))
+    term.expect_row(13, txt, what, prefix=True)
 
 
 tmp = tempfile.mkdtemp(prefix="dv-unzip.")
 try:
-    cd = os.path.join(tmp, "cd")
-    shutil.copytree(os.path.join(SOURCE_DIR, "sample-disc"), cd, symlinks=True)
-    home = os.path.join(tmp, "home")
-    os.mkdir(home)
+    cd = copy_disc(os.path.join(tmp, "cd"))
+    home = make_home(tmp)
     status_file = os.path.join(tmp, "status")
     # The disc's configuration names ZQ32.EXE for ".lzh": the built zq32 on
     # PATH runs in its place.
-    path = os.path.dirname(os.path.abspath(ZQ32)) + ":" + os.environ.get("PATH", "/usr/bin:/bin")
-
-    cmd = ("cd %s && env -u DOS_DRIVES HOME=%s PATH=%s LANG=C.UTF-8 LC_ALL=C.UTF-8 %s %s; "
-           "echo $? > %s; sleep 60") % (home, home, path, DISCVIEW, cd, status_file)
-    term.start(cmd)
+    term.start(command(DISCVIEW, cd, cwd=home, status_file=status_file,
+                       env=[("HOME", home), ("PATH", zq32_on_path(ZQ32)), ("LANG", "C.UTF-8"),
+                            ("LC_ALL", "C.UTF-8")]))
 
     expect_title("Sample Disc Directories", "start")
     wait_for("archives     A ZIP and an LZH archive", "directory list")
@@ -185,13 +170,7 @@ try:
         fail("the index of the ZIP archive's contents was not deleted")
 
     keys("Escape", "Escape")
-    end = time.time() + 5
-    while time.time() < end and not os.path.exists(status_file):
-        time.sleep(0.1)
-    time.sleep(0.2)
-    status = open(status_file).read().strip() if os.path.exists(status_file) else "none"
-    if status != "0":
-        fail("Esc at the top: exit status %s, wanted 0" % status)
+    term.expect_exit(status_file, "0", "Esc at the top")
 finally:
     term.close()
     shutil.rmtree(tmp, ignore_errors=True)

@@ -5,14 +5,9 @@ set -euo pipefail
 : "${DISCVIEW:?}"
 command -v tmux >/dev/null || { echo "tmux missing: skipped"; exit 0; }
 
-work=$(mktemp -d)
-sock="discview-viewer-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null || true
-  tmux -L "$sock-shell" kill-server 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "${BASH_SOURCE%/*}/discview_support/scratch.sh"
+scratch discview-viewer
+work=$tmp
 
 python3 - "$work/README.TXT" <<'EOF'
 import sys
@@ -21,17 +16,11 @@ lines[49] = 'Here is the NEEDLE in line fifty'
 open(sys.argv[1], 'w').write('\r\n'.join(lines) + '\r\n')
 EOF
 
-screen() { tmux -L "$sock" capture-pane -p -t t; }
 keys() { tmux -L "$sock" send-keys -t t "$@"; }
+# The first failure ends the test, with the screen it happened on.
 fail() { echo "FAIL: $1"; echo "--- screen ---"; screen; exit 1; }
 # Waits until the screen shows the text (up to 10 s: the sanitizer build is slow).
-expect() {
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  fail "expected: $1"
-}
+expect() { wait_screen "$1" || fail "expected: $1"; }
 
 cd "$work"
 tmux -L "$sock" new-session -d -s t -x 80 -y 25 \
@@ -51,9 +40,9 @@ expect "Here is the NEEDLE in line fifty"
 # hidden again afterwards.
 cursor() { tmux -L "$sock" display -p -t t '#{cursor_flag} #{cursor_x} #{cursor_y}'; }
 [ "$(cursor)" = "1 12 23" ] || fail "text cursor while typing: $(cursor)"
+cursor_hidden() { [ "$(cursor | cut -d' ' -f1)" = 0 ]; }
 keys Enter
-for _ in $(seq 100); do [ "$(cursor | cut -d" " -f1)" = 0 ] && break; sleep 0.1; done
-[ "$(cursor | cut -d' ' -f1)" = 0 ] || fail "text cursor shown after the search: $(cursor)"
+wait_until 100 cursor_hidden || fail "text cursor shown after the search: $(cursor)"
 
 # Position report.
 keys M-p
@@ -67,22 +56,18 @@ expect "Jump to [P]ercent, [W]ord, [L]ine?"
 keys l
 expect "Line #:"
 keys 3 0 Enter
-for _ in $(seq 100); do
-  [ "$(screen | sed -n 10p)" = "Line 30 of the test file: the quick brown fox" ] && break
-  sleep 0.1
-done
-[ "$(screen | sed -n 10p)" = "Line 30 of the test file: the quick brown fox" ] || fail "line 30 on row 10"
+row_is() { [ "$(screen | sed -n "$1p")" = "$2" ]; }
+wait_until 100 row_is 10 "Line 30 of the test file: the quick brown fox" || fail "line 30 on row 10"
 
 # Alt-X leaves the program and restores the terminal.
 keys M-x
-for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.1; done
-[ -s "$work/status" ] || fail "discview did not end"
+wait_until 100 test -s "$work/status" || fail "discview did not end"
 grep -q '^EXIT=0$' "$work/status" || fail "exit status $(cat "$work/status")"
 
 # The rest runs discview from a shell in the terminal, so what the terminal
 # shows after the program and the terminal's modes can be checked.
 tmux -L "$sock" kill-server 2>/dev/null || true
-sock="$sock-shell"  # a fresh server: the old one may still be going away
+sock="$sock-shell"  # a fresh server (the old one may still be going away), stopped at the end
 mkdir "$work/set"
 cd "$work/set"
 printf 'first file\n' >ONE.TXT
@@ -94,11 +79,9 @@ tmux -L "$sock" new-session -d -s t -x 80 -y 25 \
 run() { keys "$1; echo EXIT=\$?" Enter; }
 title() { screen | sed -n 1p | sed 's/^ *//; s/ *$//'; }
 # Waits for the shell to report the program's status and checks it.
+exit_shown() { screen | grep -qE '^EXIT=[0-9]+$'; }
 expect_exit() {
-  for _ in $(seq 100); do
-    screen | grep -qE '^EXIT=[0-9]+$' && break
-    sleep 0.1
-  done
+  wait_until 100 exit_shown || true
   screen | grep -q "^EXIT=$1\$" || fail "exit status, wanted $1"
 }
 sane_terminal() {
@@ -106,20 +89,16 @@ sane_terminal() {
   expect_line 3 || fail "terminal modes not restored"
 }
 # Waits until a line of the screen is exactly the text.
-expect_line() {
-  for _ in $(seq 100); do
-    screen | grep -qx -- "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
+line_shown() { screen | grep -qx -- "$1"; }
+expect_line() { wait_until 100 line_shown "$1"; }
 
 # A pattern: every match in turn, Esc moves on, Alt-X skips the rest.
 run "$DISCVIEW '*.TXT'"
 expect "Viewfile: "
 first=$(title)
 keys Escape
-for _ in $(seq 100); do [ "$(title)" != "$first" ] && break; sleep 0.1; done
+title_not() { [ "$(title)" != "$1" ]; }
+wait_until 100 title_not "$first" || true
 second=$(title)
 case "$second" in "Viewfile: "*) ;; *) fail "Esc did not open the next match" ;; esac
 [ "$second" != "$first" ] || fail "Esc did not move on"
@@ -154,8 +133,9 @@ tmux -L "$sock" set -g bell-action any
 tmux -L "$sock" set -g monitor-bell on
 tmux -L "$sock" set-hook -g alert-bell "run-shell 'echo bell >> $work/bells'"
 bells() { [ -f "$work/bells" ] && wc -l <"$work/bells" || echo 0; }
+bells_at_least() { [ "$(bells)" -ge "$1" ]; }
 expect_bells() {
-  for _ in $(seq 100); do [ "$(bells)" -ge "$1" ] && break; sleep 0.1; done
+  wait_until 100 bells_at_least "$1" || true
   [ "$(bells)" -eq "$1" ] || fail "$(bells) bell(s), wanted $1"
 }
 keys M-j

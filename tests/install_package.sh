@@ -11,19 +11,8 @@ set -uo pipefail
 
 TOOLS_DIR=${TOOLS_DIR:?TOOLS_DIR must name the build directory}
 SOURCE_DIR=${SOURCE_DIR:?SOURCE_DIR must name the source directory}
-tmp=$(mktemp -d /tmp/install-package.XXXXXX)
-sock="install-package-$$"
-cleanup() {
-  tmux -L "$sock" kill-server 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-
-fails=0
-fail() {
-  echo "FAIL: $*"
-  fails=$((fails + 1))
-}
+. "${BASH_SOURCE%/*}/discview_support/scratch.sh"
+scratch install-package
 
 version=$(sed -n 's/^project([^)]*VERSION \([0-9][0-9.]*\).*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
 [ -n "$version" ] || fail "no project version in CMakeLists.txt"
@@ -133,18 +122,15 @@ check_tree() {
   tmux -L "$sock" new-session -d -s t -x 80 -y 25 \
     "env HOME='$tmp/home' PATH='$root/bin:/usr/bin:/bin' '$root/bin/discview' \
        '/l$root/share/discview/deutsch.trn' '$root/share/discview/sample-disc'; sleep 30"
-  local screen="" i
-  for i in $(seq 150); do
-    screen=$(tmux -L "$sock" capture-pane -p -t t 2>/dev/null)
-    grep -q 'Wortsuche' <<<"$screen" && break
-    sleep 0.1
-  done
-  grep -q '^ *Sample Disc Directories *$' <<<"$screen" ||
+  wait_screen Wortsuche 150
+  local shown
+  shown=$(screen)
+  grep -q '^ *Sample Disc Directories *$' <<<"$shown" ||
     fail "$name: discview did not open the installed sample disc:
-$screen"
-  grep -q 'Wortsuche' <<<"$screen" ||
+$shown"
+  grep -q 'Wortsuche' <<<"$shown" ||
     fail "$name: discview did not take the installed German translation:
-$screen"
+$shown"
   tmux -L "$sock" send-keys -t t Escape
   tmux -L "$sock" kill-server 2>/dev/null
 }

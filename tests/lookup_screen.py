@@ -14,56 +14,37 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "discview_support"))
+from run import command, copy_disc, make_home, require  # noqa: E402
 from terminal import Terminal  # noqa: E402
 
-DISCVIEW = os.environ.get("DISCVIEW")
-SOURCE_DIR = os.environ.get("SOURCE_DIR")
-if not DISCVIEW or not SOURCE_DIR:
-    sys.exit("DISCVIEW and SOURCE_DIR must be set")
-if not shutil.which("tmux"):
-    print("tmux missing: skipped")
-    sys.exit(0)
+DISCVIEW, SOURCE_DIR = require("DISCVIEW", "SOURCE_DIR", tmux=True)
 
 work = tempfile.mkdtemp(prefix="dv-lookup-")
 disc = os.path.join(work, "disc")
 temp = os.path.join(work, "tmp")
-home = os.path.join(work, "home")
 status = os.path.join(work, "status")
 # Each run names its report file itself: lk, six hex digits, ._qx.
 def index_files():
     return glob.glob(os.path.join(temp, "lk[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]._qx"))
-shutil.copytree(os.path.join(SOURCE_DIR, "sample-disc"), disc)
+copy_disc(disc)
 os.mkdir(temp)
-os.mkdir(home)
+home = make_home(work)
+# What every run is given; the disc's directory is the working directory
+# (its drive is then the current one, named in lower case).
+RUN_ENV = [("HOME", home), ("TEMP", temp), ("TERM", "xterm-256color"), ("LANG", "C.UTF-8")]
 
 term = Terminal("dv-lookup")
 fail, keys, text, wait_for, expect_title = term.fail, term.keys, term.text, term.wait_for, term.expect_title
 
 
-def start(args=""):
-    """discview in the disc's directory (its drive is then the current one,
-    named in lower case)."""
-    if os.path.exists(status):
-        os.remove(status)
-    command = ("cd %s && HOME=%s TEMP=%s TERM=xterm-256color LANG=C.UTF-8 %s %s; "
-               "echo EXIT=$? > %s; sleep 60" % (disc, home, temp, DISCVIEW, args, status))
-    # A server closed just before may still be on its way out.
-    for _ in range(50):
-        if term.tmux("new-session", "-d", "-s", "t", "-x", "80", "-y", "25", command,
-                     check=False).returncode == 0:
-            return
-        time.sleep(0.1)
-    fail("the terminal did not start")
+def start(*args):
+    """discview on the disc in the terminal."""
+    term.start(command(DISCVIEW, *args, cwd=disc, env=RUN_ENV, status_file=status), status)
 
 
 def ended(what):
     """The program has ended with status 1 and left no temporary index."""
-    end = time.time() + 8
-    while time.time() < end and not os.path.exists(status):
-        time.sleep(0.1)
-    got = open(status).read().strip() if os.path.exists(status) else "still running"
-    if got != "EXIT=1":
-        fail("%s: %s" % (what, got))
+    term.expect_exit(status, "1", what, timeout=8)
     index_gone(what)
     term.close()
 
@@ -74,15 +55,8 @@ def index_gone(what):
 
 
 def lookup(word, *then):
-    """F7 and a word, and keys that reach the search together with its
-    Enter; the moment the word was entered."""
-    keys("F7")
-    wait_for("Enter a word:", "prompt for " + word)
-    text(word)
-    begun = time.time()
-    term.tmux("send-keys", "-t", "t", "Enter", *then, check=False)
-    time.sleep(0.15)
-    return begun
+    """F7, the word and Enter with the keys then; the moment of the Enter."""
+    return term.look_up(word, "lookup of " + word, *then)
 
 
 try:
@@ -101,14 +75,10 @@ try:
     # A second run sharing HOME and TEMP looks up a word while this list is
     # open: each run has a report of its own, and leaving the second one
     # removes only its own.
-    other = Terminal("dv-lookup-other")
-    other.start("cd %s && HOME=%s TEMP=%s TERM=xterm-256color LANG=C.UTF-8 %s; sleep 60"
-                % (disc, home, temp, DISCVIEW))
+    other = Terminal("dv-lookup-other", failures=term.failures)
+    other.start(command(DISCVIEW, cwd=disc, env=RUN_ENV, status_file=os.path.join(work, "status2")))
     other.wait_for("Sample Disc Directories", "second run")
-    other.keys("F7")
-    other.wait_for("Enter a word:", "second run's prompt")
-    other.text("change")
-    other.keys("Enter")
+    other.look_up("change", "second run")
     other.wait_for("Word Lookup: change", "second run's list")
     if len(index_files()) != 2:
         fail("two runs at once: %d report files in TEMP" % len(index_files()))
@@ -117,7 +87,6 @@ try:
     if len(index_files()) != 1:
         fail("the second run's end left %d report files" % len(index_files()))
     other.close()
-    term.failures += other.failures
     # The three global indexes come first (banner, group, empty line each);
     # then readme.txt's "Line #" group: Enter opens the file at its line.
     keys(*["Down"] * 10)

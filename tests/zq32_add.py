@@ -13,20 +13,11 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
 from lzhtool import (Checker, corpus, fresh_dir, members, random_bytes, read, run,
-                     text_bytes, write, zq)
+                     text_bytes, tree, write, zq)
 
 c = Checker()
 root = tempfile.mkdtemp(prefix="zqadd")
 os.environ["DOS_DRIVES"] = ""
-
-
-def tree_files(d):
-    out = {}
-    for base, _, names in os.walk(d):
-        for n in names:
-            p = os.path.join(base, n)
-            out[os.path.relpath(p, d)] = read(p)
-    return out
 
 
 def leftovers(d):
@@ -47,7 +38,7 @@ def readers_agree(arc, files, what):
             run(["lhasa", "x", arc], d)
         else:
             run(["bsdtar", "-xf", arc], d)
-        got = tree_files(d)
+        got = tree(d, links=False)
         c.equal(sorted(got), sorted(files), "%s: %s extracts the names" % (what, name))
         for n, data in files.items():
             c.check(got.get(n) == data, "%s: %s gives %s back byte for byte" % (what, name, n))

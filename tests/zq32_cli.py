@@ -12,11 +12,11 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
-from lzhtool import ZQ32, header_walk, members, read, run, text_bytes, write, zq  # noqa: E402
+from lzhtool import (ZQ32, ScratchCase, header_walk, members, read, run,  # noqa: E402
+                     text_bytes, write, zq)
 from lzhwrite import member  # noqa: E402
 
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), ".."))
@@ -27,13 +27,12 @@ def project_version():
         return re.search(r"project\(\S+ VERSION (\S+)", f.read()).group(1)
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="zqcli")
-        os.environ["DOS_DRIVES"] = ""
+class Case(ScratchCase):
+    prefix = "zqcli"
 
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def setUp(self):
+        super().setUp()
+        os.environ["DOS_DRIVES"] = ""
 
     def path(self, *parts):
         return os.path.join(self.dir, *parts)

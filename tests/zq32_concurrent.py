@@ -6,16 +6,14 @@ temporary files of their own; a new archive appears only complete."""
 import fcntl
 import os
 import select
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
-from lzhtool import ZQ32, members, read, text_bytes, write, zq  # noqa: E402
+from lzhtool import ZQ32, ScratchCase, members, read, text_bytes, write, zq  # noqa: E402
 
 
 def names(path):
@@ -26,13 +24,12 @@ def strays(d):
     return sorted(n for n in os.listdir(d) if n.endswith(".tmp") or n.startswith("$zq"))
 
 
-class Case(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="zqconc")
-        os.environ["DOS_DRIVES"] = ""
+class Case(ScratchCase):
+    prefix = "zqconc"
 
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
+    def setUp(self):
+        super().setUp()
+        os.environ["DOS_DRIVES"] = ""
 
     def files(self, *names, size=3000):
         for n in names:

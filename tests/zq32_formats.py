@@ -10,12 +10,10 @@ names in other code pages.
 """
 import os
 import re
-import shutil
 import stat
 import struct
 import subprocess
 import sys
-import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -25,7 +23,7 @@ sys.path.insert(0, os.path.join(HERE, "zq32_support"))
 sys.path.insert(0, FIXTURES)
 from lzhwrite import archive, crc16, member, utf16  # noqa: E402
 from make_crafted import SOURCES  # noqa: E402
-from lzhtool import visible  # noqa: E402
+from lzhtool import ScratchCase, tree, visible  # noqa: E402
 
 ZQ32 = os.environ.get("ZQ32", "zq32")
 
@@ -49,35 +47,19 @@ KINDS = {
 NAME_RE = r"\S.*"
 
 
-def tree(top):
-    found = {}
-    for root, dirs, files in os.walk(top):
-        for n in dirs + files:
-            p = os.path.join(root, n)
-            rel = os.path.relpath(p, top)
-            if os.path.islink(p):
-                found[rel] = "-> " + os.readlink(p)
-            elif os.path.isfile(p):
-                with open(p, "rb") as f:
-                    found[rel] = f.read()
-    return found
 
 
 
 
-class Case(unittest.TestCase):
+class Case(ScratchCase):
+    prefix = "zq32_formats_"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="zq32_formats_")
+        super().setUp()
         self.env = dict(os.environ, TZ="UTC", LANG="C.UTF-8", LC_ALL="",
                         HOME=os.path.join(self.dir, "home"))
         self.env.pop("ZQ32_CODEPAGE", None)
         self.env.pop("DOS_DRIVES", None)
-
-    def tearDown(self):
-        for root, dirs, files in os.walk(self.dir):
-            for n in dirs:
-                os.chmod(os.path.join(root, n), 0o755)
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def zq(self, *args, cwd=None, env=None):
         e = dict(self.env, **(env or {}))

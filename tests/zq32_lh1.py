@@ -9,7 +9,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
 from lzhtool import (Checker, corpus, fresh_dir, members, random_bytes, read, run,
-                     text_bytes, write, zq)
+                     text_bytes, tree, write, zq)
 
 c = Checker()
 root = tempfile.mkdtemp(prefix="zqlh1")
@@ -35,15 +35,6 @@ def lh1_corpus():
         "noisy.txt": text_bytes(10000, 15) + random_bytes(3000, 16) + text_bytes(20000, 18),
     })
     return files
-
-
-def tree_files(d):
-    out = {}
-    for base, _, names in os.walk(d):
-        for n in names:
-            p = os.path.join(base, n)
-            out[os.path.relpath(p, d)] = read(p)
-    return out
 
 
 src = fresh_dir(root, "src")
@@ -88,7 +79,7 @@ for reader in ("zq32", "lhasa"):
     else:
         rc, out, _ = run(["lhasa", "x", arc], d)
     c.equal(rc, 0, "%s x: exit code" % reader)
-    got = tree_files(d)
+    got = tree(d, links=False)
     if reader == "lhasa":
         # lhasa gives names written all in capitals back in lower case.
         got = {n.upper(): data for n, data in got.items()}

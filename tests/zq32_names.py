@@ -7,13 +7,12 @@ symbolic links: extraction writes only inside the target, never through a
 link, and says which members it did not restore.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
+from lzhtool import ScratchCase, tree  # noqa: E402
 from lzhwrite import archive, member  # noqa: E402
 
 ZQ32 = os.environ.get("ZQ32", "zq32")
@@ -34,9 +33,11 @@ def xattrs_supported(path):
         return False
 
 
-class Names(unittest.TestCase):
+class Names(ScratchCase):
+    prefix = "zq32_names_"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="zq32_names_")
+        super().setUp()
         self.home = os.path.join(self.dir, "home")
         self.work = os.path.join(self.home, "Downloads", "u")
         self.outside = os.path.join(self.dir, "outside")
@@ -47,9 +48,6 @@ class Names(unittest.TestCase):
         self.env = dict(os.environ, HOME=self.home, TZ="UTC", LANG="C", LC_ALL="")
         self.env.pop("DOS_DRIVES", None)
 
-    def tearDown(self):
-        shutil.rmtree(self.dir, ignore_errors=True)
-
     def zq(self, *args, cwd=None):
         p = subprocess.run([ZQ32, *args], cwd=cwd or self.work, capture_output=True,
                            env=self.env, timeout=60, stdin=subprocess.DEVNULL)
@@ -57,21 +55,7 @@ class Names(unittest.TestCase):
 
     def tree(self, top, skip=None):
         """Every path under top (links as links) with its bytes."""
-        found = {}
-        for root, dirs, files in os.walk(top):
-            if skip and os.path.abspath(root).startswith(skip):
-                continue
-            for n in dirs + files:
-                p = os.path.join(root, n)
-                rel = os.path.relpath(p, top)
-                if os.path.islink(p):
-                    found[rel] = "-> " + os.readlink(p)
-                elif os.path.isdir(p):
-                    found[rel + "/"] = None
-                else:
-                    with open(p, "rb") as f:
-                        found[rel] = f.read()
-        return found
+        return tree(top, dirs=True, skip=skip)
 
     def write_archive(self, *members_):
         path = os.path.join(self.dir, "e.lzh")

@@ -11,25 +11,17 @@ import stat
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "zq32_support"))
-from lzhtool import run_on_terminal, visible  # noqa: E402
+from lzhtool import ScratchCase, run_on_terminal, visible  # noqa: E402
+from lzhwrite import crc16  # noqa: E402
 
 ZQ32 = os.environ.get("ZQ32", "zq32")
 SOURCE_DIR = os.environ.get("SOURCE_DIR", os.path.join(os.path.dirname(__file__), ".."))
 FIXTURES = os.path.join(SOURCE_DIR, "tests", "fixtures", "lzh")
 WIPE = "\r" + " " * 79 + "\r"
-
-
-def crc16(data, crc=0):
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ (0xA001 if crc & 1 else 0)
-    return crc
 
 
 def header0(name, data, method=b"-lh0-", attr=0x20, stamp=(2001, 2, 3, 4, 5, 6), crc=None,
@@ -69,21 +61,14 @@ def header1(name, data, exts):
 
 
 
-class Zq32Case(unittest.TestCase):
+class Zq32Case(ScratchCase):
+    prefix = "zq32_read_"
+
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="zq32_read_")
+        super().setUp()
         self.env = dict(os.environ)
         self.env.update({"TZ": "UTC", "LANG": "C", "LC_ALL": "", "LC_CTYPE": "",
                          "HOME": os.path.join(self.dir, "home-not-here")})
-
-    def tearDown(self):
-        for root, dirs, files in os.walk(self.dir):
-            for n in dirs + files:
-                try:
-                    os.chmod(os.path.join(root, n), 0o755)
-                except OSError:
-                    pass
-        shutil.rmtree(self.dir, ignore_errors=True)
 
     def run_zq(self, *args, stdin=b"", cwd=None, terminal=False):
         if terminal:

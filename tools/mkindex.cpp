@@ -58,7 +58,8 @@ struct Tree {
   Listing listing;
 };
 
-int failures = 0;
+// What became of one index file.
+enum class Outcome { written, kept, failed };
 
 void usage(FILE* out) {
   fputs("Usage: mkindex [--title TITLE] [--force] [--lookup] DIR\n"
@@ -114,26 +115,25 @@ std::string shown(const std::string& rel) {
 
 // Writes text as dir/name: kept when it exists and --force is not given;
 // written under a temporary name and renamed into place.
-bool write_file(const std::string& dir, const char* name, const std::string& text, bool force) {
+Outcome write_file(const std::string& dir, const char* name, const std::string& text,
+                   bool force) {
   std::string path = dir + "/" + name;
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
     if (!force) {
       printf("mkindex: kept %s (exists; --force replaces it)\n", path.c_str());
-      return false;
+      return Outcome::kept;
     }
     if (S_ISDIR(st.st_mode)) {
       fprintf(stderr, "mkindex: cannot replace %s: it is a directory\n", path.c_str());
-      ++failures;
-      return false;
+      return Outcome::failed;
     }
   }
   std::string tmp = dir + "/.mkindex-XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) {
     fprintf(stderr, "mkindex: cannot write %s: %s\n", path.c_str(), strerror(errno));
-    ++failures;
-    return false;
+    return Outcome::failed;
   }
   fchmod(fd, 0644);
   size_t done = 0;
@@ -151,9 +151,9 @@ bool write_file(const std::string& dir, const char* name, const std::string& tex
   if (!ok) {
     unlink(tmp.c_str());
     fprintf(stderr, "mkindex: cannot write %s: %s\n", path.c_str(), strerror(err));
-    ++failures;
+    return Outcome::failed;
   }
-  return ok;
+  return Outcome::written;
 }
 
 // The global index: a header line for every directory, then its entries.
@@ -275,17 +275,21 @@ int main(int argc, char** argv) {
   std::vector<Tree> trees;
   walk(top, "", options, trees);
 
-  int written = 0;
+  int written = 0, failures = 0;
+  auto count = [&](Outcome o) {
+    written += o == Outcome::written;
+    failures += o == Outcome::failed;
+  };
   for (const Tree& t : trees) {
     if (!t.listing.readable) {
       ++failures;
       continue;
     }
     std::string dir = t.rel.empty() ? top : top + "/" + t.rel;
-    written += write_file(dir, INDEX, index_text(shown(t.rel), t.listing), opt.force);
+    count(write_file(dir, INDEX, index_text(shown(t.rel), t.listing), opt.force));
   }
-  written += write_file(top, DIRS, dirs_text(trees), opt.force);
-  written += write_file(top, GLOBAL, global_text(trees), opt.force);
+  count(write_file(top, DIRS, dirs_text(trees), opt.force));
+  count(write_file(top, GLOBAL, global_text(trees), opt.force));
 
   bool lookup_ok = false;
   if (opt.lookup) {
@@ -305,7 +309,7 @@ int main(int argc, char** argv) {
                     "# the global index 00global.txt, found by its name.\n"
                     "DISC_TITLE \"" + opt.title + "\"\n";
   if (lookup_ok) cfg += std::string("LOOKUP_DATABASE \"\\") + LOOKUP + "\"\n";
-  written += write_file(top, CONFIG, cfg, opt.force);
+  count(write_file(top, CONFIG, cfg, opt.force));
 
   printf("mkindex: %d files written for %zu directories of %s\n", written, trees.size(), top.c_str());
   return failures ? 1 : 0;

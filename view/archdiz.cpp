@@ -1,5 +1,6 @@
-// FILE_ID.DIZ of ZIP archives: the central directory read in-process, the
-// text through the ZIP program.
+// FILE_ID.DIZ of archives: a ZIP archive's central directory read
+// in-process and the text through the ZIP program; an LZH archive read and
+// unpacked in-process by the archiver's reader.
 #include "archdiz.h"
 
 #include <fcntl.h>
@@ -11,7 +12,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "dospath.h"
+#include "header.h"
 #include "host.h"
+#include "methods.h"
 
 namespace {
 
@@ -44,13 +48,63 @@ struct Fd {
   }
 };
 
+// Opens a regular file for reading (a FIFO would block); -1 for anything
+// else.
+int open_regular(const std::string& host_path) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_NONBLOCK);
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+// A stream into memory that keeps the first DIZ_READ_MAX bytes written to
+// it and then fails, so that a decoder stops soon after.
+ssize_t write_capped(void* cookie, const char* buf, size_t n) {
+  auto* text = static_cast<std::string*>(cookie);
+  size_t room = DIZ_READ_MAX - text->size();
+  size_t take = n < room ? n : room;
+  text->append(buf, take);
+  return static_cast<ssize_t>(take);
+}
+
+struct CappedText {
+  std::string text;
+  FILE* fp = nullptr;
+  CappedText() {
+    cookie_io_functions_t io{nullptr, write_capped, nullptr, nullptr};
+    fp = fopencookie(&text, "w", io);
+    if (fp) setvbuf(fp, nullptr, _IONBF, 0);
+  }
+  ~CappedText() {
+    if (fp) fclose(fp);
+  }
+  bool full() const { return text.size() >= DIZ_READ_MAX; }
+};
+
+bool is_diz_member(const member_header& h) {
+  return strcasecmp(h.name.c_str(), "file_id.diz") == 0 && !is_dir_member(h) && can_decode(h);
+}
+
+// The member's data unpacked (the stream at its packed data): its text,
+// cut at DIZ_READ_MAX; "" when the data are damaged.
+std::string unpack_diz(FILE* in, const member_header& h) {
+  CappedText out;
+  if (!out.fp) return "";
+  DecodeResult r = decode_member_data(in, out.fp, h, nullptr);
+  if (out.full()) return out.text;  // the rest is not read
+  if (r.damaged || r.write_error || r.crc != h.crc || out.text.size() != h.orig_size) return "";
+  return out.text;
+}
+
 }  // namespace
 
 std::string zip_diz_member(const std::string& host_path) {
-  // Only a regular file is opened (a FIFO would block).
-  Fd f{open(host_path.c_str(), O_RDONLY | O_NONBLOCK)};
+  Fd f{open_regular(host_path)};
   struct stat st;
-  if (f.fd < 0 || fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  if (f.fd < 0 || fstat(f.fd, &st) != 0) return "";
   size_t size = static_cast<size_t>(st.st_size);
   if (size < END_MIN) return "";
   size_t tail = size < END_SEARCH ? size : END_SEARCH;
@@ -111,4 +165,41 @@ std::string zip_diz_text(const std::string& host_path, const std::string& unzip_
   // What a failing program printed is no description.
   if (status != 0) return "";
   return text;
+}
+
+std::string lzh_diz_text(const std::string& host_path) {
+  int fd = open_regular(host_path);
+  if (fd < 0) return "";
+  FILE* fp = fdopen(fd, "rb");
+  if (!fp) {
+    close(fd);
+    return "";
+  }
+  struct Closer {
+    FILE* fp;
+    ~Closer() { fclose(fp); }
+  } closer{fp};
+
+  struct stat st;
+  if (fstat(fd, &st) != 0) return "";
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+
+  // Member by member from the first byte; every member moves the walk on by
+  // at least its header, so it ends at the end of the file.
+  for (;;) {
+    member_header h;
+    HeaderResult r = read_header(fp, h);
+    if (r.status != HeaderStatus::member) return "";
+    if (is_diz_member(h)) return unpack_diz(fp, h);
+    uint64_t next = static_cast<uint64_t>(h.hdr_pos) + h.span();
+    if (h.span() >= size || next >= size) return "";
+    if (fseeko(fp, static_cast<off_t>(next), SEEK_SET) != 0) return "";
+  }
+}
+
+std::string archive_diz_text(const std::string& host_path, const std::string& unzip_command) {
+  if (host::ends_with_nocase(host_path, ".zip")) return zip_diz_text(host_path, unzip_command);
+  if (host::ends_with_nocase(host_path, ".lzh") || host::ends_with_nocase(host_path, ".lha"))
+    return lzh_diz_text(host_path);
+  return "";
 }

@@ -25,11 +25,6 @@ constexpr int REST_COL = NAME_COL_WIDTH + 1;  // where the size column starts
 // room for two quotes and a backslash in its name buffer.
 constexpr size_t NAME_MAX_BYTES = NAME_BUF - 4;
 
-bool ends_with_ci(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() &&
-         strncasecmp(s.data() + s.size() - tail.size(), tail.data(), tail.size()) == 0;
-}
-
 // Names compared ignoring ASCII case, then byte by byte.
 bool name_before(const IndexEntry& a, const IndexEntry& b) {
   int c = strcasecmp(a.name.c_str(), b.name.c_str());
@@ -68,10 +63,8 @@ std::string description_of(const IndexEntry& e, const std::string& host_dir,
   auto it = listed.find(description_key(e.name));
   if (it != listed.end()) return it->second;
   if (e.directory) return "";
-  if (ends_with_ci(e.name, ".zip")) {
-    std::string diz = diz_description(zip_diz_text(host_dir + "/" + e.name, options.unzip_command));
-    if (!diz.empty()) return diz;
-  }
+  std::string diz = diz_description(archive_diz_text(host_dir + "/" + e.name, options.unzip_command));
+  if (!diz.empty()) return diz;
   return find_descript(e.name.c_str());
 }
 

@@ -93,27 +93,35 @@ bool make_temp_dir() {
   return true;
 }
 
-// Writes the generated index of dos_dir ("X:\DIR\") into a new temporary
-// file; its path, or "" when it could not be written.
-std::string write_generated(const std::string& dos_dir) {
-  if (!make_temp_dir()) return "";
+// The generated index of dos_dir ("X:\DIR\") in the language now chosen.
+std::string generated_text(const std::string& dos_dir) {
   std::string host_dir = host::to_host_path(dos_dir);
   while (host_dir.size() > 1 && host_dir.back() == '/') host_dir.pop_back();
   IndexOptions options;
   options.unzip_command = config.UNZIP_PROG[0] ? host::resolve_program(config.UNZIP_PROG) : "";
   std::string shown = dos_dir.size() >= 2 && dos_dir[1] == ':' ? dos_dir.substr(2) : dos_dir;
-  std::string text = index_text(shown, list_for_index(host_dir, options));
+  return index_text(shown, list_for_index(host_dir, options));
+}
 
-  std::string path = temp_dir + "/" + std::to_string(++generated_count) + ".txt";
-  FILE* f = fopen(path.c_str(), "w");
-  if (!f) return "";
+// Writes the text to `path` through a new file beside it, so that a file
+// already there is replaced whole or not at all.
+bool write_index_file(const std::string& path, const std::string& text) {
+  std::string fresh = path + ".new";
+  FILE* f = fopen(fresh.c_str(), "w");
+  if (!f) return false;
   bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
   ok = fclose(f) == 0 && ok;
-  if (!ok) {
-    remove(path.c_str());
-    return "";
-  }
-  return path;
+  if (ok && rename(fresh.c_str(), path.c_str()) == 0) return true;
+  remove(fresh.c_str());
+  return false;
+}
+
+// Writes the generated index of dos_dir ("X:\DIR\") into a new temporary
+// file; its path, or "" when it could not be written.
+std::string write_generated(const std::string& dos_dir) {
+  if (!make_temp_dir()) return "";
+  std::string path = temp_dir + "/" + std::to_string(++generated_count) + ".txt";
+  return write_index_file(path, generated_text(dos_dir)) ? path : "";
 }
 
 }  // namespace
@@ -169,6 +177,11 @@ bool view_generated_index(const std::string& dos_dir, const char* title) {
   std::string title_buf = title;
   view_index(path_buf, title_buf.data());
   return true;
+}
+
+bool regenerate_index(const char* path) {
+  auto it = generated.find(path);
+  return it != generated.end() && write_index_file(it->first, generated_text(it->second));
 }
 
 char* index_base_dir(char* path) {

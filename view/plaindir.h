@@ -30,6 +30,12 @@ int browse_plain_dir(const std::string& host_dir);
 // the user leaves it; false when the index could not be written.
 bool view_generated_index(const std::string& dos_dir, const char* title);
 
+// Writes the generated index of an open screen at `path` again, so that its
+// texts and guessed descriptions follow the language now chosen; false when
+// `path` is no generated index, or it could not be written (the old text
+// then stays).
+bool regenerate_index(const char* path);
+
 // The base directory for the entries of the index file at `path`: for a
 // generated index the directory it lists ("X:\DIR\"), else `path` itself.
 char* index_base_dir(char* path);

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console.h"
 #include "kb.h"
+#include "language.h"
 #include "plaindir.h"
 #include "startup_testkit.h"
 #include "video.h"
@@ -22,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int ESC = 27, ENTER = 13, DOWN = 0x5000, END = 0x4F00;
+constexpr int ESC = 27, ENTER = 13, DOWN = 0x5000, END = 0x4F00, F5 = 0x3F00, F6 = 0x4000;
 
 class PlainDir : public ScratchDiscOnConsole {
  protected:
@@ -203,6 +207,82 @@ TEST_F(PlainDir, GeneratedFilesGoWhenTheirScreensClose) {
   std::string temp = generated_index_dir();
   ASSERT_FALSE(temp.empty());
   EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// The sample German translation offered from E:\LANG.
+class PlainDirLanguages : public PlainDir {
+ protected:
+  void SetUp() override {
+    PlainDir::SetUp();
+    language_reset();
+    const char* src = std::getenv("SOURCE_DIR");
+    ASSERT_NE(src, nullptr) << "SOURCE_DIR names the source tree (ctest sets it)";
+    std::ifstream trn(std::string(src) + "/sample-disc/lang/deutsch.trn", std::ios::binary);
+    std::stringstream text;
+    text << trn.rdbuf();
+    ASSERT_FALSE(text.str().empty());
+    write("LANG/deutsch.trn", text.str());
+  }
+  void TearDown() override {
+    language_reset();
+    PlainDir::TearDown();
+  }
+};
+
+TEST_F(PlainDirLanguages, ALanguageChangeWritesTheGeneratedIndexAgain) {
+  write("T/notes.doc", "n");
+  write("T/my file.txt", "m");
+  write("T/zeta.exe", "z");
+  write("T/sub/s.txt", "s");
+  const std::vector<int> german = {F5, '1', ENTER, ' '};  // the menu: 1) Deutsch
+  struct Case {
+    const char* what;
+    std::vector<int> before;  // keys before the change
+    bool back = false;         // F6 back to English after it
+    const char* bar;           // start of the row under the bar
+    const char* showing;
+    const char* not_showing;
+  } cases[] = {
+      {"German, bar on a plain name", {DOWN, DOWN, DOWN}, false, "notes.doc",
+       "Vermutlich Text. (Doku?)", "Probable text file."},
+      {"German, bar on a quoted name", {DOWN, DOWN}, false, "\"my file.txt\"", "|Verzeichnis",
+       "|Directory"},
+      {"German, bar on a directory", {DOWN}, false, "sub\\", "Dateiname", "Filename"},
+      {"and back to English", {END}, true, "zeta.exe", "Executable program.", "Ausf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::reset_drive_map();
+    config_reset();
+    plain_dir_reset();
+    language_reset();
+    map('E');
+    snprintf(config.TRANS_DIR, sizeof config.TRANS_DIR, "E:\\LANG");
+    std::vector<int> keys = c.before;
+    keys.insert(keys.end(), german.begin(), german.end());
+    if (c.back) keys.push_back(F6);
+    Outcome o = run("", {"T"}, keys);
+    ASSERT_TRUE(o.dry) << o.err;
+    EXPECT_EQ(row(1), "Directory D:\\") << screen();
+    EXPECT_TRUE(shows(c.showing)) << screen();
+    EXPECT_FALSE(shows(c.not_showing)) << screen();
+    EXPECT_EQ(bar_row().substr(0, strlen(c.bar)), c.bar) << screen();
+    con->end();
+  }
+}
+
+TEST_F(PlainDirLanguages, TheScreenBelowFollowsALanguageChosenAbove) {
+  write("T/notes.doc", "n");
+  write("T/sub/s.txt", "s");
+  map('E');
+  snprintf(config.TRANS_DIR, sizeof config.TRANS_DIR, "E:\\LANG");
+  // Into sub, German there, back out: the top index is in German too, its
+  // bar still on sub.
+  Outcome o = run("", {"T"}, {DOWN, ENTER, F5, '1', ENTER, ' ', ESC});
+  ASSERT_TRUE(o.dry) << o.err;
+  EXPECT_EQ(row(1), "Directory D:\\") << screen();
+  EXPECT_TRUE(shows("Vermutlich Dokumentation.")) << screen();
+  EXPECT_EQ(bar_row().substr(0, 4), "sub\\") << screen();
 }
 
 }  // namespace

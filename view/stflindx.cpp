@@ -550,6 +550,8 @@ void swap_index_stack() {
         }
         close_file();
       }
+      // A generated index is written again, in the new language.
+      regenerate_index(old.c_str());
 
       long found_at = 0;
       try_open_file(target.c_str(), nullptr);
@@ -564,9 +566,13 @@ void swap_index_stack() {
           if (h >= 0) from = h;
         }
         // Listed under another header in this file: from the top.
-        std::string pattern = "\n" + std::string(name);
-        long at = static_cast<long>(search_file(from, pattern.c_str(), do_nothing));
-        if (at < 0 && from > 0) at = static_cast<long>(search_file(0, pattern.c_str(), do_nothing));
+        auto find_entry = [from](const std::string& pattern) {
+          long at = static_cast<long>(search_file(from, pattern.c_str(), do_nothing));
+          if (at < 0 && from > 0) at = static_cast<long>(search_file(0, pattern.c_str(), do_nothing));
+          return at;
+        };
+        long at = find_entry("\n" + std::string(name));
+        if (at < 0) at = find_entry("\n\"" + std::string(name));  // a name in quotes
         if (at >= 0 && at + 1 < size) found_at = at + 1;
       }
       close_file();

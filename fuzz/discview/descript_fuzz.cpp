@@ -1,13 +1,14 @@
 // Descriptions files carry with them, read from arbitrary bytes: a
 // directory's DESCRIPT.ION, the FILE_ID.DIZ text of an archive, and the
-// search for FILE_ID.DIZ in a ZIP archive's directory.  The first byte
-// chooses which; the rest is the file.
+// search for FILE_ID.DIZ in an archive (a ZIP archive's directory, an LZH
+// archive's members, unpacked in memory).  The first byte chooses which;
+// the rest is the file.
 //
 // What must hold: every description is clean for an index line (no control
 // character, no blank at either end or twice in a row, at most
 // DESCRIPTION_MAX bytes) and cleaning it again changes nothing; names are
 // filed under their key; the ZIP search finds FILE_ID.DIZ in the top
-// directory or nothing.
+// directory or nothing; an LZH archive gives at most DIZ_READ_MAX bytes.
 #include <strings.h>
 
 #include <string>
@@ -52,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string name = zip_diz_member(disc.dir() + "/a.zip");
       if (!name.empty() && strcasecmp(name.c_str(), "FILE_ID.DIZ") != 0)
         fuzz::broken("the ZIP search found another member");
+      disc.write("a.lzh", text.data(), text.size());
+      std::string diz = lzh_diz_text(disc.dir() + "/a.lzh");
+      if (diz.size() > DIZ_READ_MAX) fuzz::broken("an LZH archive gave more than DIZ_READ_MAX");
+      check_clean(diz_description(diz));
       break;
     }
   }

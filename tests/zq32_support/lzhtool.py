@@ -1,10 +1,13 @@
 """Helpers for the zq32 end-to-end tests: a small independent reader of LZH
-member headers, a corpus of test files, and running the programs."""
+member headers, a corpus of test files, running the programs, what a
+directory tree holds, and test cases with a scratch directory each."""
 import os
 import random
 import shutil
 import subprocess
 import sys
+import tempfile
+import unittest
 
 ZQ32 = os.environ.get("ZQ32", "zq32")
 
@@ -120,6 +123,50 @@ def zq(args, cwd, check=None, terminal=False, **kw):
             raise AssertionError("%s exited %d, expected %d\n%s\n%s" % (args, rc, check, out, err))
         return rc, out, err
     return run([ZQ32] + list(args), cwd, check=check, **kw)
+
+
+def tree(top, links=True, dirs=False, skip=None):
+    """Relative path -> contents of everything below top: a file's bytes
+    (None for a FIFO, a socket, a device or a link that leads nowhere);
+    with links, a symbolic link as "-> target" instead of what it leads to;
+    with dirs, every directory as "path/" -> None.  Directories below skip
+    (an absolute path) are left out."""
+    found = {}
+    for root, subdirs, files in os.walk(top):
+        if skip and os.path.abspath(root).startswith(skip):
+            continue
+        for n in subdirs + files:
+            p = os.path.join(root, n)
+            rel = os.path.relpath(p, top)
+            if links and os.path.islink(p):
+                found[rel] = "-> " + os.readlink(p)
+            elif n in subdirs:
+                if dirs and not os.path.islink(p):
+                    found[rel + "/"] = None
+            else:
+                found[rel] = read(p) if os.path.isfile(p) else None
+    return found
+
+
+class ScratchCase(unittest.TestCase):
+    """A test case with a scratch directory of its own, self.dir (named
+    after prefix), removed afterwards even where a test took away the
+    permissions of a directory in it."""
+    prefix = "zq32_"
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix=self.prefix)
+
+    def tearDown(self):
+        for root, dirs, _ in os.walk(self.dir):
+            for n in dirs:
+                p = os.path.join(root, n)
+                if not os.path.islink(p):
+                    try:
+                        os.chmod(p, 0o755)
+                    except OSError:
+                        pass
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def fresh_dir(root, name):
