@@ -2,7 +2,8 @@
 # Times discview on a plain directory tree (a measurement, not a test):
 #   bench/tree.sh [BUILD_DIR]
 # 1. the index of a directory of 5,000 files, written by mkindex (the same
-#    listing and layout discview generates for its screens);
+#    listing and layout discview generates for its screens), and of 1,000
+#    LZH archives, each described by the FILE_ID.DIZ behind another member;
 # 2. F7 on a tree without a lookup database: the direct scan of 100 MB of
 #    text for a word found nowhere, from Enter to "No more occurrences".
 set -euo pipefail
@@ -17,6 +18,17 @@ start=$(date +%s.%N)
 "$build/mkindex" "$tmp/flat" >/dev/null
 end=$(date +%s.%N)
 printf 'generated index, 5,000 files: %.2f s\n' "$(echo "$end - $start" | bc)"
+
+mkdir -p "$tmp/lzh" "$tmp/pack"
+seq 1 3000 >"$tmp/pack/data.txt"
+printf 'PACKAGE 1.0 - a described archive\r\nand its second line\r\n' >"$tmp/pack/FILE_ID.DIZ"
+(cd "$tmp/pack" && "$build/zq32" a "$tmp/one.lzh" data.txt FILE_ID.DIZ >/dev/null)
+for i in $(seq 1 1000); do cp "$tmp/one.lzh" "$tmp/lzh/pkg$i.lzh"; done
+start=$(date +%s.%N)
+"$build/mkindex" "$tmp/lzh" >/dev/null
+end=$(date +%s.%N)
+grep -q 'PACKAGE 1.0' "$tmp/lzh/00_index.txt" || echo "the archives were not described" >&2
+printf 'generated index, 1,000 LZH archives with FILE_ID.DIZ: %.2f s\n' "$(echo "$end - $start" | bc)"
 
 mkdir -p "$tmp/text" "$tmp/home" "$tmp/temp"
 line="the quick brown fox jumps over the lazy dog and keeps on running far away"

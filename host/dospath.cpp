@@ -19,6 +19,8 @@ char path_drive(std::string_view path) {
   return path[0] >= 'a' ? static_cast<char>(path[0] - 'a' + 'A') : path[0];
 }
 
+bool is_drive_spec(std::string_view arg) { return arg.size() == 2 && arg[1] == ':'; }
+
 size_t file_name_start(std::string_view path) {
   size_t cut = last_slash(path);
   if (cut != std::string_view::npos) return cut + 1;
@@ -34,6 +36,16 @@ std::string dir_part(std::string_view path) {
   if (cut == std::string_view::npos) return std::string(path_drive(path) ? path.substr(0, 2) : "");
   std::string dir(path.substr(0, cut));
   if (dir.empty() || dir.back() == ':') dir += path[cut];  // a root keeps its separator
+  return dir;
+}
+
+std::string program_dir(std::string_view path) {
+  size_t cut = path.rfind('\\');
+  if (cut == std::string_view::npos) cut = path.rfind('/');
+  if (cut == std::string_view::npos) return "";
+  std::string dir(path.substr(0, cut));
+  if (dir.size() == 2 && path_drive(dir)) dir += '\\';
+  if (dir.empty()) dir = "/";
   return dir;
 }
 

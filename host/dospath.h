@@ -20,6 +20,11 @@ constexpr bool is_dos_slash(char c) { return c == '\\' || c == '/'; }
 // The drive letter of a path beginning "X:", in upper case; 0 without one.
 char path_drive(std::string_view path);
 
+// True for a drive alone as a command-line argument names one: two
+// characters, the second a colon ("D:").  Any first character counts, so
+// that "1:" is reported as a drive that does not exist.
+bool is_drive_spec(std::string_view arg);
+
 // Where the file-name part begins: after the last separator, else after
 // the drive ("D:NAME"), else 0.
 size_t file_name_start(std::string_view path);
@@ -35,6 +40,14 @@ std::string_view dir_prefix(std::string_view path);
 // "D:\A\B" -> "D:\A", "D:\B" -> "D:\", "\B" -> "\", "D:B" -> "D:",
 // "B" -> "".  A root keeps its separator; no other trailing separator.
 std::string dir_part(std::string_view path);
+
+// The directory to run a program in, for a program path that may be a DOS
+// path or a host one ("/usr/bin/less"): up to the last backslash, or the
+// last slash when there is no backslash ("D:\A/B\X" -> "D:\A/B");
+// a drive alone gets a backslash ("D:\X" and "D:/X" -> "D:\"), and
+// an empty directory is the host's root ("/X" and "\X" -> "/"); "" when
+// there is no separator ("X", "D:X").
+std::string program_dir(std::string_view path);
 
 // The extension of the file-name part with its dot (".TXT"), "" when the
 // name has no dot or only a leading one (".profile").

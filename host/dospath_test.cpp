@@ -76,6 +76,39 @@ TEST(DosPath, BelowTheRoot) {
   }
 }
 
+TEST(DosPath, DriveSpec) {
+  struct Case {
+    const char* arg;
+    bool drive;
+  } cases[] = {
+      {"D:", true},   {"d:", true},     {"1:", true},  // the drive map decides whether it exists
+      {"D:\\", false}, {"D:X", false}, {"D", false}, {":", false}, {"", false}, {"DD", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_drive_spec(c.arg), c.drive) << c.arg;
+}
+
+// A program's directory, where the program path may be a DOS path or a
+// host one.
+TEST(DosPath, ProgramDir) {
+  struct Case {
+    const char* path;
+    const char* dir;
+  } cases[] = {
+      {"D:\\UTIL\\LIST.COM", "D:\\UTIL"},
+      {"D:\\LIST.COM", "D:\\"},            // a drive's root keeps its backslash
+      {"d:/LIST.COM", "d:\\"},              // given as a backslash
+      {"/usr/bin/less", "/usr/bin"},
+      {"/less", "/"},
+      {"\\LIST.COM", "/"},                  // the empty directory is the host's root
+      {"D:\\A/B\\X", "D:\\A/B"},            // the last backslash, before any slash
+      {"D:\\UTIL/LIST.COM", "D:\\"},         // a slash counts only without backslashes
+      {"LIST.COM", ""},
+      {"D:LIST.COM", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(program_dir(c.path), c.dir) << c.path;
+}
+
 TEST(DosPath, Join) {
   struct Case {
     const char* dir;

@@ -24,9 +24,6 @@ namespace {
 
 constexpr size_t CFG_LINE = 79;  // longest line handled at once
 
-std::vector<PROG_PATHS> uncmprs_tbl;
-std::vector<PROG_PATHS> progs_tbl;
-
 struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }
 };
@@ -84,13 +81,6 @@ void set_field(char (&field)[N], const std::string& value) {
   snprintf(field, N, "%s", value.c_str());
 }
 
-void sync_tables() {
-  config.uncmprs = uncmprs_tbl.empty() ? nullptr : uncmprs_tbl.data();
-  config.uncmprs_num = static_cast<int>(uncmprs_tbl.size());
-  config.progs = progs_tbl.empty() ? nullptr : progs_tbl.data();
-  config.prog_num = static_cast<int>(progs_tbl.size());
-}
-
 const char no_value[] = "a quoted value is missing";
 
 // An UNCOMPRESS or EXT line: an extension and a program, both quoted.
@@ -105,7 +95,6 @@ const char* add_program(std::vector<PROG_PATHS>& table, const std::string& line,
   set_field(rec.ext, ext);
   set_field(rec.prog, drive_rule(prog));
   table.push_back(rec);
-  sync_tables();
   return nullptr;
 }
 
@@ -126,9 +115,9 @@ const char* handle_line(const std::string& line) {
     if (!quoted_value(line, 10, value)) return no_value;
     set_field(config.UNZIP_PROG, drive_rule(value));
   } else if (starts_with_key(line, "UNCOMPRESS")) {
-    return add_program(uncmprs_tbl, line, 10);
+    return add_program(config.uncmprs, line, 10);
   } else if (starts_with_key(line, "EXT")) {
-    return add_program(progs_tbl, line, 3);
+    return add_program(config.progs, line, 3);
   } else if (starts_with_key(line, "ROCKRIDGE")) {
     config.rockridge_disc = TRUE;
   } else if (starts_with_key(line, "MULTIDISCS")) {
@@ -173,19 +162,13 @@ std::string disc_cfg_path(char drive) {
 
 }  // namespace
 
-void config_reset() {
-  config = CONFIG_TYPE{};
-  uncmprs_tbl.clear();
-  progs_tbl.clear();
-  sync_tables();
-}
+void config_reset() { config = CONFIG_TYPE{}; }
 
 void config_add_uncompress(const char* ext, const char* prog) {
   PROG_PATHS rec{};
   set_field(rec.ext, ext);
   set_field(rec.prog, prog);
-  uncmprs_tbl.push_back(rec);
-  sync_tables();
+  config.uncmprs.push_back(rec);
 }
 
 void load_config(char drive, const char* arg_cfg) {
@@ -203,9 +186,8 @@ void load_config(char drive, const char* arg_cfg) {
     config.cdrom_drive = static_cast<char>(tolower(static_cast<unsigned char>(cur)));
     path = cur ? disc_cfg_path(config.cdrom_drive) : std::string("\\cdrom.cfg");
   }
-  uncmprs_tbl.clear();
-  progs_tbl.clear();
-  sync_tables();
+  config.uncmprs.clear();
+  config.progs.clear();
 
   fputs(tr("Loading config file...\n"), stdout);
   fflush(stdout);
@@ -227,8 +209,8 @@ void load_config(char drive, const char* arg_cfg) {
   }
 }
 
-char* prog_lookup(const char* fname) { return lookup_table(progs_tbl, fname); }
-char* uncmprs_lookup(const char* fname) { return lookup_table(uncmprs_tbl, fname); }
+char* prog_lookup(const char* fname) { return lookup_table(config.progs, fname); }
+char* uncmprs_lookup(const char* fname) { return lookup_table(config.uncmprs, fname); }
 
 int get_current_disc_num() {
   if (!config.cdrom_drive) return 0;

@@ -2,6 +2,8 @@
 // the program tables by extension, and the numbered discs of a set.
 #pragma once
 
+#include <vector>
+
 #include "datadef.h"
 
 // One program configured for a file-name ending.
@@ -16,10 +18,8 @@ struct CONFIG_TYPE {
   char DISC_TITLE[80];
   char UNZIP_ROOT[10];     // at most 8 characters
   char UNZIP_PROG[80];
-  int uncmprs_num;
-  PROG_PATHS* uncmprs;     // UNCOMPRESS lines, in file order
-  int prog_num;
-  PROG_PATHS* progs;       // EXT lines, in file order
+  std::vector<PROG_PATHS> uncmprs;  // UNCOMPRESS lines, in file order
+  std::vector<PROG_PATHS> progs;    // EXT lines, in file order
   int rockridge_disc;      // BOOL
   int multidiscs_set;      // BOOL
   char TRANS_DIR[80];      // no trailing backslash
@@ -29,7 +29,7 @@ struct CONFIG_TYPE {
                            // generated indexes
 };
 
-// The configuration; all zero until load_config runs.
+// The configuration; empty until load_config runs.
 extern CONFIG_TYPE config;
 
 // Reads the configuration.  drive is a drive letter or '\0' for the current

@@ -28,9 +28,9 @@ struct CfgCase {
   Table uncmprs = {};
 };
 
-Table table_of(const PROG_PATHS* recs, int n) {
+Table table_of(const std::vector<PROG_PATHS>& recs) {
   Table t;
-  for (int i = 0; i < n; ++i) t.emplace_back(recs[i].ext, recs[i].prog);
+  for (const PROG_PATHS& r : recs) t.emplace_back(r.ext, r.prog);
   return t;
 }
 
@@ -100,8 +100,8 @@ TEST_F(ConfigFile, KeysDriveRuleAndRepeats) {
     EXPECT_STREQ(config.GLB_INDX, c.glb);
     EXPECT_EQ(config.rockridge_disc, c.rockridge ? TRUE : FALSE);
     EXPECT_EQ(config.multidiscs_set, c.multidiscs ? TRUE : FALSE);
-    EXPECT_EQ(table_of(config.progs, config.prog_num), c.progs);
-    EXPECT_EQ(table_of(config.uncmprs, config.uncmprs_num), c.uncmprs);
+    EXPECT_EQ(table_of(config.progs), c.progs);
+    EXPECT_EQ(table_of(config.uncmprs), c.uncmprs);
   }
 }
 
@@ -144,8 +144,8 @@ TEST_F(ConfigFile, TablesStartEmptyOnEveryLoad) {
   load_config('D', nullptr);
   load_config('D', nullptr);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(config.prog_num, 1);
-  EXPECT_EQ(config.uncmprs_num, 1);
+  EXPECT_EQ(config.progs.size(), 1u);
+  EXPECT_EQ(config.uncmprs.size(), 1u);
 }
 
 TEST_F(ConfigFile, ProgramLookupByEnding) {

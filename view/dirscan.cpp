@@ -11,23 +11,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <memory>
 
 #include "config.h"
+#include "dospath.h"
 #include "host.h"
 
 namespace {
 
 constexpr size_t TEXT_PROBE = 4096;  // bytes looked at for a NUL
 
-bool ends_with_ci(const std::string& s, const char* tail) {
-  size_t n = strlen(tail);
-  return s.size() >= n && strcasecmp(s.c_str() + s.size() - n, tail) == 0;
-}
-
 // Files the database builder leaves out as well.
 bool skipped_name(const std::string& name) {
-  return ends_with_ci(name, "._qx") || ends_with_ci(name, ".trn") ||
+  return host::ends_with_nocase(name, "._qx") || host::ends_with_nocase(name, ".trn") ||
          strcasecmp(name.c_str(), "00_trans.tbl") == 0;
 }
 
@@ -117,16 +112,14 @@ bool direct_scan_available() {
   return config.plain_tree && !std::isalpha(static_cast<unsigned char>(config.LOOKUP_DATABASE[0]));
 }
 
-int direct_scan_hook(FILE* fout, const char* word) {
-  static std::unique_ptr<TextFileWalk> walk;
-  static char walk_drive = 0;
-  if (!walk || walk_drive != config.cdrom_drive) {
+int DirectScan::direct_scan_hook(WordSearch& search, FILE* fout, const char* word) {
+  if (!walk_ || walk_drive_ != config.cdrom_drive) {
     std::string dos_top = std::string(1, config.cdrom_drive) + ":\\";
-    walk = std::make_unique<TextFileWalk>(host::to_host_path(dos_top), dos_top);
-    walk_drive = config.cdrom_drive;
-    new_lkword();  // a walk of another tree starts afresh
+    walk_ = std::make_unique<TextFileWalk>(host::to_host_path(dos_top), dos_top);
+    walk_drive_ = config.cdrom_drive;
+    search.new_lkword();  // a walk of another tree starts afresh
   }
   struct stat st;
-  if (fstat(fileno(fout), &st) == 0) walk->skip_file(st.st_dev, st.st_ino);
-  return lk_files_hook(fout, word, *walk);
+  if (fstat(fileno(fout), &st) == 0) walk_->skip_file(st.st_dev, st.st_ino);
+  return search.lk_files_hook(fout, word, *walk_);
 }

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,17 @@ class TextFileWalk : public lk_file_source {
 // configuration, so without a lookup database.
 bool direct_scan_available();
 
-// One search run over the browsed tree, as lk_extern_hook runs one over a
-// database: for a new word (after new_lkword) from the first file, else
-// after the last file searched.  Returns the matching lines written.
-int direct_scan_hook(FILE* fout, const char* word);
+// The direct search of the browsed tree: the walk of its files is kept
+// from one run to the next, as a database search keeps its cursors.
+class DirectScan {
+ public:
+  // One search run over the browsed tree, as WordSearch::lk_extern_hook
+  // runs one over a database, with `search`'s limit and poll: for a new
+  // word (after new_lkword) from the first file, else after the last file
+  // searched.  Returns the matching lines written.
+  int direct_scan_hook(WordSearch& search, FILE* fout, const char* word);
+
+ private:
+  std::unique_ptr<TextFileWalk> walk_;  // the walk of the tree last searched
+  char walk_drive_ = 0;                 // that tree's drive
+};

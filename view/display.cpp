@@ -34,7 +34,7 @@ namespace {
 constexpr int FIRST_ROW = 2;
 constexpr int PATTERN_MAX = 70;
 
-const char* const WAIT_STR = "********** Please Wait **********";
+const char* const WAIT_MESSAGE = "********** Please Wait **********";
 
 }  // namespace
 
@@ -126,21 +126,6 @@ void clear_row(int row) { pstring(row, 0, "%*s", video_cols(), ""); }
 
 static void show_text_cursor(host::CursorShape shape) {
   host::console().set_cursor_shape(shape);
-}
-
-// Writes `text` on `row` from column 0, one character per column: a "<"
-// switches to the key colour before it is written, a ">" back to the bar
-// colour after it.  Returns the column after the text.
-static int draw_keyed_text(int row, const char* text) {
-  int col = 0;
-  set_attrib(colour::BAR);
-  for (const char* p = text; *p && col < video_cols(); ++p) {
-    if (*p == '<') set_attrib(colour::KEY);
-    col += pstring(row, col, "%c", *p);
-    if (*p == '>') set_attrib(colour::BAR);
-  }
-  set_attrib(colour::BAR);
-  return col;
 }
 
 static int centred_col(const char* text) {
@@ -421,14 +406,45 @@ void display() {
   video_update();
 }
 
-void prnt_wait() {
+void draw_wait_message(unsigned short text_colour) {
+  set_attrib(colour::BAR);
+  clear_row(last_row());
+  const char* wait = tr(WAIT_MESSAGE);
+  set_attrib(text_colour);
+  pstring(last_row(), centred_col(wait), "%s", wait);
+}
+
+void prnt_wait(WaitBackdrop backdrop) {
+  if (backdrop == WaitBackdrop::Screen) cls();
   set_attrib(colour::BAR);
   clear_row(1);
   clear_row(bar_row());
-  clear_row(last_row());
-  const char* wait = tr(WAIT_STR);
-  pstring(last_row(), centred_col(wait), "%s", wait);
+  draw_wait_message(colour::BAR);
   video_update();
+}
+
+int draw_key_legend(int row, const char* text, int width, unsigned short key_colour) {
+  int col = 0;
+  set_attrib(colour::BAR);
+  for (const char* p = text; *p && col < width; ++p) {
+    if (*p == '<') set_attrib(key_colour);
+    if (*p == '\t') {
+      const int stop = std::min((col / 4 + 1) * 4, width);
+      pstring(row, col, "%*s", stop - col, "");
+      col = stop;
+    } else {
+      col += pstring(row, col, "%c", *p);
+    }
+    if (*p == '>') set_attrib(colour::BAR);
+  }
+  set_attrib(colour::BAR);
+  return col;
+}
+
+void draw_screen_legend(const char* text) {
+  set_attrib(colour::BAR);
+  pstring(last_row(), 0, "%*s", legend_col(), "");
+  draw_key_legend(last_row(), text, legend_col(), colour::TITLE);
 }
 
 void draw_cmmnd_bar() {
@@ -439,7 +455,7 @@ void draw_cmmnd_bar() {
   // The screen's own legend goes on the last row from column 0; what lies
   // between it and the cursor-key legend is blank.
   clear_row(last_row());
-  int col = draw_keyed_text(bar_row(), text);
+  int col = draw_key_legend(bar_row(), text, video_cols(), colour::KEY);
   set_attrib(colour::HELP_WORD);
   if (col < video_cols()) pstring(bar_row(), col, "%s", tr("Help"));
   // The cursor-key legend keeps to the right edge.
@@ -869,8 +885,10 @@ static void search(int direction) {
     if (found != -1) {
       set_attrib(colour::BAR);
       clear_row(row + 1);
-      draw_keyed_text(row + 1, tr(" <F10>-Find Next Occur.    <F9>-Find Prev "
-                                  "Occur.    <Esc>-Abort Search"));
+      draw_key_legend(row + 1,
+                      tr(" <F10>-Find Next Occur.    <F9>-Find Prev "
+                         "Occur.    <Esc>-Abort Search"),
+                      video_cols(), colour::KEY);
     } else {
       set_attrib(colour::ALERT);
       clear_row(row + 1);

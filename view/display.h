@@ -105,8 +105,27 @@ void scrollview_reset_stack();
 // Pointers into the newest saved state, which the caller may change.
 void scrollview_hackscrn(char** fname, long** offset, std::vector<uint16_t>** buf2);
 
-// The "Please Wait" message on the bars.
-void prnt_wait();
+// The wait message, "********** Please Wait **********" translated, centred
+// on the last row in `text_colour`; the rest of the row blank in the bar
+// colour.
+void draw_wait_message(unsigned short text_colour);
+// What lies around the wait message of prnt_wait.
+enum class WaitBackdrop {
+  Bars,   // blank title and bar rows over the screen as it was
+  Screen  // a blank screen (flushed at once) with blank title and bar rows
+};
+// The wait message in the bar colour on its backdrop, flushed at once.
+void prnt_wait(WaitBackdrop backdrop = WaitBackdrop::Bars);
+
+// Writes a key legend on `row` from column 0 in the bar colour, at most
+// `width` columns: each "<", the characters after it and the next ">" in
+// `key_colour`; a tab reaches the next multiple of four.  Returns the
+// column after the text.
+int draw_key_legend(int row, const char* text, int width, unsigned short key_colour);
+// A screen's own legend on the last row: `text` (translated by the caller)
+// from column 0, its keys in the title colour, and blanks up to the
+// cursor-key legend.
+void draw_screen_legend(const char* text);
 // The standard command bar (the first bar row and the cursor-key legend of
 // the last row).
 void draw_cmmnd_bar();

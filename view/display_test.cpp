@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "capture_test_util.h"
 #include "console.h"
 #include "file.h"
 #include "kb.h"
 #include "language.h"
+#include "screen_test_util.h"
 #include "video.h"
 #include "view.h"
 
@@ -50,10 +52,9 @@ class ScrollTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    close_file();
+    file_reset();
     kb_reset();
     display_reset();
-    set_char_mask(0xFF);
     host::set_console(std::move(old));
     std::filesystem::remove_all(dir);
   }
@@ -463,7 +464,7 @@ TEST_F(ScrollTest, VanishedFileEndsProgram) {
   scrollview_init(a.data(), FALSE, 1);
   scrollview_savescrn();
   std::filesystem::remove(a);
-  testing::internal::CaptureStderr();
+  CapturedOutput captured(CapturedOutput::STDERR);
   try {
     scrollview_loadscrn();
     ADD_FAILURE() << "loading a vanished file returned";
@@ -471,7 +472,7 @@ TEST_F(ScrollTest, VanishedFileEndsProgram) {
     EXPECT_EQ(e.status, -1);
     EXPECT_TRUE(e.console_restored);
   }
-  std::string err = testing::internal::GetCapturedStderr();
+  std::string err = captured.text();
   EXPECT_NE(err.find("Can't reopen file " + a + "\n"), std::string::npos) << err;
 }
 
@@ -895,5 +896,118 @@ TEST_F(ScrollTest, FullPatternIgnoresFurtherCharacters) {
   for (int i = 0; i < 70; ++i) typed += static_cast<char>('a' + i % 26);
   EXPECT_EQ(row(24).substr(8, 72), typed + "  ");
 }
+
+// ------------------------------------------------ legends and wait message
+
+class BarHelpers : public ScreenSizeTest {
+ protected:
+  // Every cell an 'x' in a colour no helper uses, so what a helper leaves
+  // alone shows.
+  void fill_screen() {
+    set_attrib(0x4700);
+    for (int r = 1; r <= rows(); ++r) pstring(r, 0, "%s", std::string(cols(), 'x').c_str());
+    video_update();
+  }
+  // The attributes of columns [0, len) of a row as letters: b the bar
+  // colour, k the key colour, ? anything else.
+  std::string colours(int r, int len, uint8_t key) const {
+    std::string s;
+    for (int c = 0; c < len; ++c)
+      s += attr(r, c) == 0x1F ? 'b' : attr(r, c) == key ? 'k' : '?';
+    return s;
+  }
+};
+
+TEST_P(BarHelpers, KeyLegendColoursKeysAndStopsAtItsWidth) {
+  struct Case {
+    const char* text;
+    int width;
+    int end;            // the column returned
+    std::string shown;  // columns [0, end)
+    std::string attrs;
+  } cases[] = {
+      {" <S>-Srch", 80, 9, " <S>-Srch", "bkkkbbbbb"},
+      {"<Esc>x<F1>", 80, 10, "<Esc>x<F1>", "kkkkkbkkkk"},
+      {"<S>-Srch", 5, 5, "<S>-S", "kkkbb"},
+      {"<unclosed", 80, 9, "<unclosed", "kkkkkkkkk"},
+      {"a\tb", 80, 5, "a   b", "bbbbb"},
+      {"a\tb", 3, 3, "a  ", "bbb"},
+      {"", 80, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fill_screen();
+    EXPECT_EQ(draw_key_legend(2, c.text, c.width, 0x1B00), c.end);
+    video_update();
+    EXPECT_EQ(text_at(2, 0, c.end), c.shown);
+    EXPECT_EQ(colours(2, c.end, 0x1B), c.attrs);
+    EXPECT_EQ(text_at(2, c.end, 3), "xxx") << "nothing after the text";
+  }
+}
+
+TEST_P(BarHelpers, ScreenLegendRunsUpToTheCursorKeyLegend) {
+  const int legend = cols() - 14;
+  struct Case {
+    std::string text;
+    std::string shown;  // columns [0, legend)
+    std::string attrs;  // of columns [0, 25)
+  } cases[] = {
+      {" <Enter>-Select  <C>-Copy", " <Enter>-Select  <C>-Copy", "bkkkkkkkbbbbbbbbbkkkbbbbb"},
+      {std::string(200, 'L'), std::string(static_cast<size_t>(legend), 'L'), std::string(25, 'b')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    fill_screen();
+    draw_screen_legend(c.text.c_str());
+    video_update();
+    std::string want = c.shown + std::string(static_cast<size_t>(legend) - c.shown.size(), ' ');
+    EXPECT_EQ(text_at(rows(), 0, legend), want) << screen();
+    EXPECT_EQ(text_at(rows(), legend, 14), std::string(14, 'x')) << "the cursor-key legend's place";
+    EXPECT_EQ(text_at(rows() - 1, 0, 3), "xxx") << "the row above";
+    EXPECT_EQ(colours(rows(), 25, 0x1A), c.attrs) << "keys in the title colour";
+    EXPECT_TRUE(attr_run(rows(), 25, legend - 25, 0x1F)) << "the rest in the bar colour";
+  }
+}
+
+TEST_P(BarHelpers, WaitMessageIsCentredOnTheLastRow) {
+  const std::string wait = "********** Please Wait **********";
+  const int col = (cols() - static_cast<int>(wait.size())) / 2;
+  for (unsigned short colour : {0x1F00, 0x9C00}) {
+    SCOPED_TRACE(colour);
+    fill_screen();
+    draw_wait_message(colour);
+    video_update();
+    EXPECT_EQ(row_trim(rows()), std::string(col, ' ') + wait);
+    EXPECT_EQ(attr(rows(), col), colour >> 8);
+    EXPECT_EQ(attr(rows(), 0), 0x1F);
+    EXPECT_EQ(attr(rows(), cols() - 1), 0x1F);
+    EXPECT_EQ(text_at(rows() - 1, 0, 3), "xxx") << "the row above";
+  }
+}
+
+TEST_P(BarHelpers, WaitScreenBlanksItsBackdrop) {
+  const std::string wait = "********** Please Wait **********";
+  struct Case {
+    WaitBackdrop backdrop;
+    std::string view_row;  // the start of row 2 afterwards
+    uint8_t view_attr;
+  } cases[] = {
+      {WaitBackdrop::Bars, "xxx", 0x47},
+      {WaitBackdrop::Screen, "   ", 0x07},
+  };
+  for (const Case& c : cases) {
+    fill_screen();
+    prnt_wait(c.backdrop);
+    for (int r : {1, rows() - 1}) {
+      EXPECT_EQ(row_trim(r), "") << r;
+      EXPECT_TRUE(attr_run(r, 0, cols(), 0x1F)) << r;
+    }
+    EXPECT_EQ(row_trim(rows()).substr((cols() - wait.size()) / 2), wait);
+    EXPECT_EQ(text_at(2, 0, 3), c.view_row);
+    EXPECT_EQ(attr(rows() - 2, 0), c.view_attr);
+  }
+}
+
+INSTANTIATE_SCREEN_SIZES(BarHelpers);
 
 }  // namespace

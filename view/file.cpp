@@ -23,26 +23,36 @@ namespace {
 
 // ------------------------------------------------------------ module state
 
-FILE* fd = nullptr;           // the open file, null when none is open
-std::string fdname;           // its path as given to open_file
-int64_t filesize = 0;         // its length, taken when opened
-int64_t word_count = -1;      // totals of the whole file, -1 = not counted
-int64_t line_count = -1;
-int64_t current_offset = 0;   // next byte get_next_char examines
-int64_t last_offset = -1;     // byte examined last (for the fast path)
+// The open file and the window of blocks over it.
+struct TextFileState {
+  FILE* file = nullptr;         // the open file, null when none is open
+  std::string path;             // its path as given to open_file
+  int64_t size = 0;             // its length, taken when opened
+  int64_t word_total = -1;      // totals of the whole file, -1 = not counted
+  int64_t line_total = -1;
+  int64_t current_offset = 0;   // next byte get_next_char examines
+  int char_mask = 0xFF;
+  bool utf8_text = false;       // the open file reads as UTF-8
 
-unsigned char buf[BUF_SLOTS * BUF_SIZE];   // the block slots
-unsigned char* ptr = nullptr;              // byte examined last
-bool ptr_valid = false;                    // window unchanged since then
-unsigned char* const bb = buf;                                  // first byte
-unsigned char* const eb = buf + BUF_SLOTS * BUF_SIZE - 1;       // last byte
-int start_buf_num = 0;        // slot of the window's first block
-int end_buf_num = 0;          // slot the next forward block goes into
-int64_t start_buf_offset = 0; // window covers [start_buf_offset,
-int64_t end_buf_offset = 0;   //                end_buf_offset)
-int char_mask = 0xFF;
-int64_t block_reads = 0;
-bool utf8_text = false;       // the open file reads as UTF-8
+  // The block slots; the window is a ring of them.
+  std::vector<unsigned char> slots = std::vector<unsigned char>(BUF_SLOTS * BUF_SIZE);
+  int start_slot = 0;           // slot of the window's first block
+  int end_slot = 0;             // slot the next forward block goes into
+  int64_t window_start = 0;     // the window covers [window_start,
+  int64_t window_end = 0;       //                    window_end)
+  int64_t block_reads = 0;
+
+  // The byte examined last, for stepping to its neighbour without
+  // working out its slot; valid while the window is unchanged.
+  unsigned char* examined = nullptr;
+  int64_t examined_offset = -1;
+  bool examined_valid = false;
+
+  unsigned char* first_slot_byte() { return slots.data(); }
+  unsigned char* last_slot_byte() { return slots.data() + slots.size() - 1; }
+};
+
+TextFileState tf;
 
 // How much of a file's start decides whether it is UTF-8.
 constexpr size_t UTF8_SAMPLE = 65536;
@@ -59,26 +69,26 @@ constexpr size_t UTF8_SAMPLE = 65536;
 }
 
 void empty_window(int64_t at) {
-  start_buf_num = end_buf_num = 0;
-  start_buf_offset = end_buf_offset = at;
-  ptr_valid = false;
+  tf.start_slot = tf.end_slot = 0;
+  tf.window_start = tf.window_end = at;
+  tf.examined_valid = false;
 }
 
 // Reads one block: forwards (direction 1) the one at the window's end,
 // backwards (direction 0) the one before its start.
 void readin(int direction) {
-  const int64_t block = direction ? end_buf_offset : start_buf_offset - BUF_SIZE;
+  const int64_t block = direction ? tf.window_end : tf.window_start - BUF_SIZE;
   // The block goes straight into the slot it will occupy, which is never
   // part of the window (one slot more than the window holds).
-  const int slot = direction ? end_buf_num : (start_buf_num + BUF_SLOTS - 1) % BUF_SLOTS;
-  unsigned char* dst = buf + slot * BUF_SIZE;
+  const int slot = direction ? tf.end_slot : (tf.start_slot + BUF_SLOTS - 1) % BUF_SLOTS;
+  unsigned char* dst = tf.slots.data() + slot * BUF_SIZE;
   // A file that shrank since it was opened reads as zero bytes where the
   // data vanished, so the window always moves and the offsets stay valid.
-  int64_t want = filesize - block;
+  int64_t want = tf.size - block;
   if (want > BUF_SIZE) want = BUF_SIZE;
   size_t got = 0;
   while (got < BUF_SIZE) {
-    ssize_t r = pread(fileno(fd), dst + got, BUF_SIZE - got, static_cast<off_t>(block + got));
+    ssize_t r = pread(fileno(tf.file), dst + got, BUF_SIZE - got, static_cast<off_t>(block + got));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       if (got < static_cast<size_t>(want)) fatal("read error: %s\n", strerror(errno));
@@ -88,21 +98,21 @@ void readin(int direction) {
     got += static_cast<size_t>(r);
   }
   if (got < BUF_SIZE) memset(dst + got, 0, BUF_SIZE - got);
-  ++block_reads;
-  ptr_valid = false;
+  ++tf.block_reads;
+  tf.examined_valid = false;
   if (direction) {
-    end_buf_num = (end_buf_num + 1) % BUF_SLOTS;
-    end_buf_offset += want;
-    if (end_buf_num == start_buf_num) {
-      start_buf_num = (start_buf_num + 1) % BUF_SLOTS;
-      start_buf_offset += BUF_SIZE;
+    tf.end_slot = (tf.end_slot + 1) % BUF_SLOTS;
+    tf.window_end += want;
+    if (tf.end_slot == tf.start_slot) {
+      tf.start_slot = (tf.start_slot + 1) % BUF_SLOTS;
+      tf.window_start += BUF_SIZE;
     }
   } else {
-    start_buf_num = slot;
-    start_buf_offset = block;
-    if (start_buf_num == end_buf_num) {
-      end_buf_num = (end_buf_num + BUF_SLOTS - 1) % BUF_SLOTS;
-      end_buf_offset = start_buf_offset + WINDOW_SIZE;
+    tf.start_slot = slot;
+    tf.window_start = block;
+    if (tf.start_slot == tf.end_slot) {
+      tf.end_slot = (tf.end_slot + BUF_SLOTS - 1) % BUF_SLOTS;
+      tf.window_end = tf.window_start + WINDOW_SIZE;
     }
   }
 }
@@ -110,34 +120,36 @@ void readin(int direction) {
 // The target lies outside the window: abandon the window when the target
 // is more than a whole window away, else keep it for the readin loops.
 void update_buffer(int64_t target) {
-  if (start_buf_offset - target > WINDOW_SIZE || target - end_buf_offset > WINDOW_SIZE)
+  if (tf.window_start - target > WINDOW_SIZE || target - tf.window_end > WINDOW_SIZE)
     empty_window(target / BUF_SIZE * BUF_SIZE);
 }
 
-// Brings the window over the byte at offset o (0 <= o < filesize) and
+// Brings the window over the byte at offset o (0 <= o < the file size) and
 // returns where it is in memory.  direction: 1 when o follows the byte
 // examined last, 0 when it precedes it.
 unsigned char* locate(int64_t o, int direction) {
-  if (o < start_buf_offset || o >= end_buf_offset) {
+  if (o < tf.window_start || o >= tf.window_end) {
     update_buffer(o);
-    while (o >= end_buf_offset) readin(1);
-    while (o < start_buf_offset) readin(0);
+    while (o >= tf.window_end) readin(1);
+    while (o < tf.window_start) readin(0);
   }
-  if (ptr_valid) {
-    if (direction && o == last_offset + 1 && ptr != eb) return ptr + 1;
-    if (!direction && o == last_offset - 1 && ptr != bb) return ptr - 1;
+  if (tf.examined_valid) {
+    if (direction && o == tf.examined_offset + 1 && tf.examined != tf.last_slot_byte())
+      return tf.examined + 1;
+    if (!direction && o == tf.examined_offset - 1 && tf.examined != tf.first_slot_byte())
+      return tf.examined - 1;
   }
-  int64_t rel = o - start_buf_offset;
-  int slot = static_cast<int>((start_buf_num + rel / BUF_SIZE) % BUF_SLOTS);
-  return buf + slot * BUF_SIZE + rel % BUF_SIZE;
+  int64_t rel = o - tf.window_start;
+  int slot = static_cast<int>((tf.start_slot + rel / BUF_SIZE) % BUF_SLOTS);
+  return tf.slots.data() + slot * BUF_SIZE + rel % BUF_SIZE;
 }
 
 // An offset outside the file (set before the file was opened, or a
 // caller's slip) is taken as the nearest end, so no read ever goes before
 // the start of the file or past its end.
 void clamp_offset() {
-  if (current_offset < 0) current_offset = 0;
-  if (current_offset > filesize) current_offset = filesize;
+  if (tf.current_offset < 0) tf.current_offset = 0;
+  if (tf.current_offset > tf.size) tf.current_offset = tf.size;
 }
 
 }  // namespace
@@ -178,13 +190,13 @@ bool try_open_file(const char* filename, std::string* why) {
   setvbuf(f, nullptr, _IONBF, 0);  // the window is the buffer
   std::vector<unsigned char> sample(UTF8_SAMPLE);
   ssize_t got = pread(fileno(f), sample.data(), sample.size(), 0);
-  utf8_text = got > 0 && looks_utf8(sample.data(), static_cast<size_t>(got));
-  fd = f;
-  fdname = filename;
-  filesize = st.st_size;
+  tf.utf8_text = got > 0 && looks_utf8(sample.data(), static_cast<size_t>(got));
+  tf.file = f;
+  tf.path = filename;
+  tf.size = st.st_size;
   empty_window(0);
-  block_reads = 0;
-  word_count = line_count = -1;
+  tf.block_reads = 0;
+  tf.word_total = tf.line_total = -1;
   return true;
 }
 
@@ -194,88 +206,93 @@ void open_file(const char* filename) {
 }
 
 void close_file() {
-  if (fd != nullptr) fclose(fd);
-  fd = nullptr;
-  word_count = line_count = -1;
-  ptr_valid = false;
+  if (tf.file != nullptr) fclose(tf.file);
+  tf.file = nullptr;
+  tf.word_total = tf.line_total = -1;
+  tf.examined_valid = false;
 }
 
-const char* get_filename() { return fdname.c_str(); }
-int64_t get_filesize() { return filesize; }
-int64_t get_current_offset() { return current_offset; }
-void set_current_offset(int64_t offset) { current_offset = offset; }
-void set_char_mask(int mask) { char_mask = mask; }
+void file_reset() {
+  close_file();
+  tf = TextFileState{};
+}
 
-FileWindow get_file_window() { return {start_buf_offset, end_buf_offset, block_reads}; }
+const char* get_filename() { return tf.path.c_str(); }
+int64_t get_filesize() { return tf.size; }
+int64_t get_current_offset() { return tf.current_offset; }
+void set_current_offset(int64_t offset) { tf.current_offset = offset; }
+void set_char_mask(int mask) { tf.char_mask = mask; }
+
+FileWindow get_file_window() { return {tf.window_start, tf.window_end, tf.block_reads}; }
 
 int get_next_char() {
-  if (fd == nullptr) return -1;
+  if (tf.file == nullptr) return -1;
   clamp_offset();
-  while (current_offset < filesize) {
-    unsigned char* p = locate(current_offset, 1);
-    ptr = p;
-    ptr_valid = true;
-    last_offset = current_offset++;
-    if (*p != '\r') return *p & char_mask;
+  while (tf.current_offset < tf.size) {
+    unsigned char* p = locate(tf.current_offset, 1);
+    tf.examined = p;
+    tf.examined_valid = true;
+    tf.examined_offset = tf.current_offset++;
+    if (*p != '\r') return *p & tf.char_mask;
   }
   return -1;
 }
 
-bool file_is_utf8() { return fd != nullptr && utf8_text; }
+bool file_is_utf8() { return tf.file != nullptr && tf.utf8_text; }
 
 int get_next_glyph() {
-  if (!utf8_text) return get_next_char();
-  const int mask = char_mask;
-  char_mask = 0xFF;
+  if (!tf.utf8_text) return get_next_char();
+  const int mask = tf.char_mask;
+  tf.char_mask = 0xFF;
   int c = get_next_char();
   int len = c < 0 ? 1 : utf8_length(static_cast<unsigned char>(c));
   if (len <= 1) {  // ASCII, the end, or a byte that starts no character
-    char_mask = mask;
+    tf.char_mask = mask;
     return c < 0 ? c : c & mask;
   }
   // The continuation bytes, read raw; a byte that does not continue the
   // character is read again as a character of its own.
-  const int64_t after_lead = current_offset;
+  const int64_t after_lead = tf.current_offset;
   uint32_t cp = static_cast<uint32_t>(c) & (0x7Fu >> len);
   bool ok = true;
   for (int i = 1; i < len && ok; ++i) {
-    if (current_offset >= filesize) {
+    if (tf.current_offset >= tf.size) {
       ok = false;
       break;
     }
-    unsigned char b = *locate(current_offset, 1);
-    ptr_valid = false;
+    unsigned char b = *locate(tf.current_offset, 1);
+    tf.examined_valid = false;
     if ((b & 0xC0) != 0x80) ok = false;
     else {
       cp = cp << 6 | (b & 0x3F);
-      ++current_offset;
+      ++tf.current_offset;
     }
   }
   if (ok && !utf8_valid(cp, len)) ok = false;
-  char_mask = mask;
+  tf.char_mask = mask;
   if (!ok) {
-    current_offset = after_lead;
+    tf.current_offset = after_lead;
     return c & mask;  // shown as its code page 437 byte
   }
   return cp437_cell(cp) & mask;
 }
 
 std::string pattern_for_file(const char* typed) {
-  return utf8_text ? cp437_to_utf8(typed) : std::string(typed);
+  return tf.utf8_text ? cp437_to_utf8(typed) : std::string(typed);
 }
 
 int get_prev_char() {
-  if (fd == nullptr) return -1;
+  if (tf.file == nullptr) return -1;
   clamp_offset();
-  while (current_offset > 0) {
-    int64_t o = current_offset - 1;
+  while (tf.current_offset > 0) {
+    int64_t o = tf.current_offset - 1;
     unsigned char* p = locate(o, 0);
-    ptr = p;
-    ptr_valid = true;
-    last_offset = current_offset = o;
-    if (*p != '\r') return *p & char_mask;
+    tf.examined = p;
+    tf.examined_valid = true;
+    tf.examined_offset = tf.current_offset = o;
+    if (*p != '\r') return *p & tf.char_mask;
   }
-  current_offset = 0;
+  tf.current_offset = 0;
   return -1;
 }
 
@@ -295,7 +312,7 @@ struct Classes {
   unsigned char of[256];
   Classes() {
     for (int b = 0; b < 256; ++b) {
-      int c = b & char_mask;
+      int c = b & tf.char_mask;
       of[b] = b == '\r' ? C_SKIP : c == '\n' ? C_LF : (c == ' ' || c == '\t') ? C_BLANK : C_WORD;
     }
   }
@@ -363,15 +380,15 @@ struct Used {
 template <class F>
 void scan_forward(int64_t from, F fn) {
   int64_t o = from;
-  while (fd != nullptr && o < filesize) {
+  while (tf.file != nullptr && o < tf.size) {
     unsigned char* p = locate(o, 1);
-    int64_t n = std::min<int64_t>(BUF_SIZE - o % BUF_SIZE, end_buf_offset - o);
+    int64_t n = std::min<int64_t>(BUF_SIZE - o % BUF_SIZE, tf.window_end - o);
     Used used = fn(p, n, o);
     o += used.n;
     if (used.stop) break;
   }
-  ptr_valid = false;
-  current_offset = o;
+  tf.examined_valid = false;
+  tf.current_offset = o;
 }
 
 // The same backwards over the bytes before offset `from`: fn gets a piece
@@ -380,15 +397,15 @@ void scan_forward(int64_t from, F fn) {
 template <class F>
 void scan_backward(int64_t from, F fn) {
   int64_t o = from;
-  while (fd != nullptr && o > 0) {
+  while (tf.file != nullptr && o > 0) {
     unsigned char* p = locate(o - 1, 0);
     int64_t n = (o - 1) % BUF_SIZE + 1;  // the window starts on a block
     Used used = fn(p - n + 1, n, o - n);
     o -= used.n;
     if (used.stop) break;
   }
-  ptr_valid = false;
-  current_offset = o;
+  tf.examined_valid = false;
+  tf.current_offset = o;
 }
 
 }  // namespace
@@ -398,7 +415,7 @@ void get_word_count(int64_t cur_pos, int64_t* n_word, int64_t* t_word,
   const Classes cls;
   set_current_offset(cur_pos);
   clamp_offset();
-  cur_pos = current_offset;
+  cur_pos = tf.current_offset;
   // Backwards from cur_pos: line feeds and runs of word characters (a run
   // that cur_pos cuts counts once).
   Counter back;
@@ -406,7 +423,7 @@ void get_word_count(int64_t cur_pos, int64_t* n_word, int64_t* t_word,
     back.feed_piece(cls, p, n, -1);
     return Used{n, false};
   });
-  if (word_count < 0 || line_count < 0) {
+  if (tf.word_total < 0 || tf.line_total < 0) {
     Counter fwd;
     scan_forward(cur_pos, [&](const unsigned char* p, int64_t n, int64_t) {
       fwd.feed_piece(cls, p, n, 1);
@@ -416,11 +433,11 @@ void get_word_count(int64_t cur_pos, int64_t* n_word, int64_t* t_word,
     int last = fwd.last >= 0 ? fwd.last : back.first;
     if (last >= 0 && last != C_LF) ++tl;
     if (back.first == C_WORD && fwd.first == C_WORD) --tw;  // one word across cur_pos
-    word_count = tw;
-    line_count = tl;
+    tf.word_total = tw;
+    tf.line_total = tl;
   }
-  *t_word = word_count;
-  *t_line = line_count;
+  *t_word = tf.word_total;
+  *t_line = tf.line_total;
   *n_word = back.words + 1;
   *n_line = back.lines + 1;
 }
@@ -428,20 +445,20 @@ void get_word_count(int64_t cur_pos, int64_t* n_word, int64_t* t_word,
 namespace {
 
 void ensure_totals() {
-  if (word_count < 0 || line_count < 0) {
+  if (tf.word_total < 0 || tf.line_total < 0) {
     int64_t a, b, c, d;
     get_word_count(0, &a, &b, &c, &d);
   }
 }
 
-int64_t last_byte() { return filesize > 0 ? filesize - 1 : 0; }
+int64_t last_byte() { return tf.size > 0 ? tf.size - 1 : 0; }
 
 }  // namespace
 
 int64_t get_word_offset(int64_t n_word) {
   ensure_totals();
   if (n_word <= 0) return -1;
-  if (n_word >= word_count) return last_byte();
+  if (n_word >= tf.word_total) return last_byte();
   const Classes cls;
   Counter count;
   scan_forward(0, [&](const unsigned char* p, int64_t n, int64_t) {
@@ -456,7 +473,7 @@ int64_t get_word_offset(int64_t n_word) {
 int64_t get_line_offset(int64_t n_line) {
   ensure_totals();
   if (n_line <= 0) return -1;
-  if (n_line >= line_count) return last_byte();
+  if (n_line >= tf.line_total) return last_byte();
   const Classes cls;
   ByteFinder lf;  // the bytes that read as a line feed under the mask
   for (int b = 0; b < 256; ++b)
@@ -543,13 +560,13 @@ struct Poller {
 }  // namespace
 
 int64_t search_file(int64_t offset, const char* string, poll_func_t poll_func) {
-  if (filesize == 0) return -1;
+  if (tf.size == 0) return -1;
   Pattern pat(string);
   if (pat.len == 0) return offset;
   set_current_offset(offset);
   clamp_offset();
-  const int64_t span = filesize - offset;
-  const int mask = char_mask;
+  const int64_t span = tf.size - offset;
+  const int mask = tf.char_mask;
   ByteFinder first = pat.first_bytes(mask);
   ByteFinder cr;
   cr.add('\r');
@@ -559,7 +576,7 @@ int64_t search_file(int64_t offset, const char* string, poll_func_t poll_func) {
     return span > 0 && poll_func(static_cast<int>((off + o - offset) * 100 / span)) != 0;
   };
   bool aborted = false;
-  for (int64_t from = current_offset; from < filesize;) {
+  for (int64_t from = tf.current_offset; from < tf.size;) {
     // The next start of a match, or of a possible one that the piece alone
     // cannot confirm (checked with rest_matches below).
     int64_t start = -1;
@@ -612,13 +629,13 @@ int64_t search_file(int64_t offset, const char* string, poll_func_t poll_func) {
 
 int64_t reverse_search_file(int64_t offset, const char* string,
                             poll_func_t poll_func) {
-  if (filesize == 0) return -1;
+  if (tf.size == 0) return -1;
   Pattern pat(string);
   if (pat.len == 0) return offset;
   int64_t start = offset;
-  if (start >= filesize - pat.len) start = filesize - pat.len;
+  if (start >= tf.size - pat.len) start = tf.size - pat.len;
   if (start < 0) return -1;  // the pattern is longer than the file
-  const int mask = char_mask;
+  const int mask = tf.char_mask;
   ByteFinder first = pat.first_bytes(mask);
   ByteFinder cr;
   cr.add('\r');

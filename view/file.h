@@ -34,6 +34,10 @@ bool try_open_file(const char* filename, std::string* why);
 // Closes the open file (if any) and forgets the word and line totals.
 void close_file();
 
+// Closes the open file and puts everything back as at the program's start:
+// no path, offset 0, the 8-bit mask (for tests).
+void file_reset();
+
 // Path of the open file as given to open_file.
 const char* get_filename();
 

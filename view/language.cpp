@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config.h"
@@ -30,35 +31,35 @@
 
 namespace {
 
-struct trans_str {
-  const char* text;        // the English text, as the program writes it
-  const char* trans_text;  // its translation
+// One text of the table: the English text, as the program writes it, and
+// its translation, both kept in the table's text store.
+struct Translation {
+  const char* text;
+  const char* trans_text;
 };
 
-struct trans_info {
-  int tab_size = 0;
-  std::vector<trans_str> tab;
-};
-
-struct langname_rec {
+// A language of the translation directory (or English, the built-in one).
+struct LanguageRecord {
   char lang_eng[20];         // English name
   char lang_natv[20];        // name in the language itself (menu)
   std::string trans_fname;   // translation file, lower case; "" for English
-  langname_rec* next;
 };
 
 constexpr size_t LINE_PIECE = 79;  // characters of a file line read at once
 
-int translating = FALSE;  // a loaded table is in use (TRUE) or English (FALSE)
-trans_info trans_rec;
-std::unique_ptr<char[]> trans_buf;
-size_t trans_bufsize = 0;
-char* trans_buf_end = nullptr;  // where the next text of the table is stored
-char lang_loaded[20] = "";
-langname_rec* lang_avail = nullptr;
-int filelist_init = FALSE;
-int init_langstruct = FALSE;
-char translated_fname[256];  // trans_txtfile's result
+struct LanguageState {
+  bool translating = false;        // the loaded table is in use, else English
+  std::vector<Translation> table;  // the loaded language's texts
+  std::unique_ptr<char[]> texts;   // the table's texts, escapes replaced
+  size_t texts_size = 0;
+  char* texts_end = nullptr;       // where the next text is stored
+  char loaded[20] = "";            // English name of the loaded language
+  // English first, then the translation files in order of their names.
+  std::vector<LanguageRecord> available;
+  bool list_built = false;         // available has been read
+};
+
+LanguageState lang;
 
 // Reads one line piece as the runtime's text-mode line reader does: at most
 // 79 characters, the line feed kept when it fits, a carriage return before
@@ -121,10 +122,12 @@ size_t strcpy_parse(char* to, const std::string& from) {
   return n;
 }
 
-// Full name of a file of the translation directory.
+// Full name of a file of the translation directory.  The directory is kept
+// without a trailing separator, so "D:" there is the root of D: and a
+// backslash always goes between.
 std::string trans_path(const char* fname) {
   if (config.TRANS_DIR[0] == '\0') return fname;
-  return std::string(config.TRANS_DIR) + "\\" + fname;
+  return std::string(config.TRANS_DIR) + '\\' + fname;
 }
 
 // Copies at most 19 characters into a 20-character name field.
@@ -132,14 +135,14 @@ void set_name(char (&field)[20], const std::string& value) {
   std::snprintf(field, sizeof field, "%s", value.c_str());
 }
 
-// Stores one text at trans_buf_end; nullptr when the buffer is full (a file
+// Stores one text in the text store; nullptr when the store is full (a file
 // cannot hold more text than its own size, so this only guards the bound).
 const char* store_text(const std::string& text) {
-  size_t used = static_cast<size_t>(trans_buf_end - trans_buf.get());
-  if (used + text.size() + 1 > trans_bufsize) return nullptr;
-  char* start = trans_buf_end;
+  size_t used = static_cast<size_t>(lang.texts_end - lang.texts.get());
+  if (used + text.size() + 1 > lang.texts_size) return nullptr;
+  char* start = lang.texts_end;
   strcpy_parse(start, text);
-  trans_buf_end += text.size() + 1;
+  lang.texts_end += text.size() + 1;
   return start;
 }
 
@@ -151,11 +154,6 @@ long get_filesize(FILE* fptr) {
 }
 
 int load_lang(const char* fname) {
-  if (!init_langstruct) {
-    trans_rec.tab.reserve(500);
-    trans_rec.tab_size = 0;
-    init_langstruct = TRUE;
-  }
   FILE* f = host::open_file(trans_path(fname), "r");
   if (!f) return FALSE;
   // Only a plain file is a table: a directory opens too, but has no
@@ -165,11 +163,10 @@ int load_lang(const char* fname) {
     std::fclose(f);
     return FALSE;
   }
-  trans_bufsize = static_cast<size_t>(get_filesize(f)) + 1;
-  trans_buf = std::make_unique<char[]>(trans_bufsize);
-  trans_buf_end = trans_buf.get();
-  trans_rec.tab.clear();
-  trans_rec.tab_size = 0;
+  lang.texts_size = static_cast<size_t>(get_filesize(f)) + 1;
+  lang.texts = std::make_unique<char[]>(lang.texts_size);
+  lang.texts_end = lang.texts.get();
+  lang.table.clear();
 
   // Lines that break the format are reported once the table is in place
   // (the report itself passes through tr).
@@ -202,7 +199,7 @@ int load_lang(const char* fname) {
       while (e < line.size() && line[e] != '"' && !std::isspace(static_cast<unsigned char>(line[e])))
         ++e;
       if (e < line.size() && line[e] == '"') {
-        set_name(lang_loaded, line.substr(q + 1, e - q - 1));
+        set_name(lang.loaded, line.substr(q + 1, e - q - 1));
       } else {
         ignored.emplace_back(line_no, NO_NAME);
       }
@@ -221,8 +218,7 @@ int load_lang(const char* fname) {
     const char* t1 = store_text(eng);
     const char* t2 = t1 ? store_text(trn) : nullptr;
     if (!t2) break;
-    trans_rec.tab.push_back({t1, t2});
-    trans_rec.tab_size = static_cast<int>(trans_rec.tab.size());
+    lang.table.push_back({t1, t2});
   }
   std::string path = trans_path(fname);
   for (const auto& [n, problem] : ignored)
@@ -266,7 +262,7 @@ int language_menu() {
   host::con_goto(0, 0);
   host::con_puts(tr("Select Language...\n\n"));
   int count = 0;
-  for (langname_rec* r = lang_avail; r; r = r->next) host::con_printf("%d) %s\n", count++, r->lang_natv);
+  for (const LanguageRecord& r : lang.available) host::con_printf("%d) %s\n", count++, r.lang_natv);
   host::con_puts("\n");
   host::con_puts(tr("choice: "));
   show_cursor(true);
@@ -281,17 +277,16 @@ int language_menu() {
   if (std::isdigit(static_cast<unsigned char>(*digits))) {
     long n = std::strtol(p, nullptr, 10);
     if (n == 0) {
-      translating = FALSE;
+      lang.translating = false;
       changed = true;
     } else if (n > 0 && n < count) {
-      langname_rec* r = lang_avail;
-      for (long k = 0; k < n; ++k) r = r->next;
-      if (std::strcmp(r->lang_eng, lang_loaded) != 0) {
-        changed = load_lang(r->trans_fname.c_str()) == TRUE;
+      const LanguageRecord& r = lang.available[static_cast<size_t>(n)];
+      if (std::strcmp(r.lang_eng, lang.loaded) != 0) {
+        changed = load_lang(r.trans_fname.c_str()) == TRUE;
       } else {
         changed = true;
       }
-      if (changed) translating = TRUE;
+      if (changed) lang.translating = true;
     }
   }
   host::con_puts(tr(changed ? "Language changed.\n" : "Language is not changed.\n"));
@@ -303,10 +298,9 @@ int language_menu() {
 }  // namespace
 
 const char* tr(const char* text) {
-  if (!translating) return text;
-  for (int i = 0; i < trans_rec.tab_size; ++i)
-    if (std::strcmp(text, trans_rec.tab[static_cast<size_t>(i)].text) == 0)
-      return trans_rec.tab[static_cast<size_t>(i)].trans_text;
+  if (!lang.translating) return text;
+  for (const Translation& t : lang.table)
+    if (std::strcmp(text, t.text) == 0) return t.trans_text;
   // On the full-screen display this lands on the real screen, which the
   // next repaint restores; before and after it, on standard output.
   host::con_puts("\n");
@@ -314,89 +308,72 @@ const char* tr(const char* text) {
   return text;
 }
 
-const char* trans_txtfile(const char* fname) {
-  if (!fname) return fname;
-  size_t len = std::strlen(fname);
-  if (len < 4 || len >= sizeof translated_fname || std::strcmp(fname + len - 4, ".txt") != 0) return fname;
-  const char* index_name = tr("00_index.txt");
-  size_t ilen = std::strlen(index_name);
-  if (ilen < 4) return fname;
-  std::memcpy(translated_fname, fname, len + 1);
-  std::memcpy(translated_fname + len - 4, index_name + ilen - 4, 4);
-  return translated_fname;
+std::string trans_txtfile(const char* fname) {
+  if (!fname) return "";
+  std::string name = fname;
+  if (!name.ends_with(".txt")) return name;
+  // The last four characters of the translated index name ("00_index.ger").
+  std::string_view index_name = tr("00_index.txt");
+  if (index_name.size() < 4) return name;
+  name.replace(name.size() - 4, 4, index_name.substr(index_name.size() - 4));
+  return name;
 }
 
 const char* get_lang_type() {
-  if (translating) return lang_loaded;
-  return lang_avail ? lang_avail->lang_natv : "English";
+  if (lang.translating) return lang.loaded;
+  return lang.available.empty() ? "English" : lang.available.front().lang_natv;
 }
 
 void toggle_language() {
-  if (lang_loaded[0] != '\0') translating = !translating;
+  if (lang.loaded[0] != '\0') lang.translating = !lang.translating;
 }
 
 int select_language(const char* trans_file) {
   if (!trans_file) return language_menu();
   if (trans_file[0] == '\0') {  // English, the built-in language
-    translating = FALSE;
+    lang.translating = false;
     return TRUE;
   }
   int result = load_lang(trans_file);
-  if (result) translating = TRUE;
+  if (result) lang.translating = true;
   return result;
 }
 
 void check_filenames() {
-  if (filelist_init) return;
-  filelist_init = TRUE;
+  if (lang.list_built) return;
+  lang.list_built = true;
   std::vector<std::string> names;
   if (config.TRANS_DIR[0] != '\0') {
     host::DirSearch search;
     host::FindEntry e;
-    for (bool ok = search.first(std::string(config.TRANS_DIR) + "\\*.*", 0, e); ok; ok = search.next(e)) {
+    for (bool ok = search.first(trans_path("*.*"), 0, e); ok; ok = search.next(e)) {
       std::string n = e.name;
       std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
       names.push_back(n);
     }
     std::sort(names.begin(), names.end());
   }
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+  LanguageRecord english{};
+  set_name(english.lang_eng, "English");
+  set_name(english.lang_natv, "English");
+  lang.available.push_back(english);
+  for (const std::string& name : names) {
     std::string eng, natv;
-    if (!is_trn_name(*it) || !read_language_record(*it, eng, natv)) continue;
-    auto* r = new langname_rec{};
-    set_name(r->lang_eng, eng);
-    set_name(r->lang_natv, natv);
-    r->trans_fname = *it;
-    r->next = lang_avail;
-    lang_avail = r;
+    if (!is_trn_name(name) || !read_language_record(name, eng, natv)) continue;
+    LanguageRecord r{};
+    set_name(r.lang_eng, eng);
+    set_name(r.lang_natv, natv);
+    r.trans_fname = name;
+    lang.available.push_back(r);
   }
-  auto* english = new langname_rec{};
-  set_name(english->lang_eng, "English");
-  set_name(english->lang_natv, "English");
-  english->next = lang_avail;
-  lang_avail = english;
 }
 
 const char* lang_fname_lookup(const char* lang_name_in_eng) {
   check_filenames();
   if (!lang_name_in_eng) return nullptr;
-  for (langname_rec* r = lang_avail; r; r = r->next)
-    if (strcasecmp(r->lang_eng, lang_name_in_eng) == 0) return r->trans_fname.c_str();
+  for (const LanguageRecord& r : lang.available)
+    if (strcasecmp(r.lang_eng, lang_name_in_eng) == 0) return r.trans_fname.c_str();
   return nullptr;
 }
 
-void language_reset() {
-  translating = FALSE;
-  trans_rec.tab.clear();
-  trans_rec.tab_size = 0;
-  trans_buf.reset();
-  trans_bufsize = 0;
-  trans_buf_end = nullptr;
-  lang_loaded[0] = '\0';
-  while (lang_avail) {
-    langname_rec* next = lang_avail->next;
-    delete lang_avail;
-    lang_avail = next;
-  }
-  filelist_init = FALSE;
-}
+void language_reset() { lang = LanguageState{}; }

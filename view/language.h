@@ -2,6 +2,8 @@
 // text files, and the choice of language (menu and toggle).
 #pragma once
 
+#include <string>
+
 // The translation of a program text while a language is on, else the text.
 // The result is the argument or a text of the loaded table; it stays valid
 // until the next table is loaded.  A text without a translation is shown as
@@ -9,9 +11,9 @@
 const char* tr(const char* text);
 
 // Name of the translated copy of a disc text file ("X.txt" -> "X.ger" when
-// "00_index.txt" translates to "00_index.ger"), or fname itself.  A changed
-// name lives in a static buffer until the next call.
-const char* trans_txtfile(const char* fname);
+// "00_index.txt" translates to "00_index.ger"), else fname itself; "" for
+// nullptr.
+std::string trans_txtfile(const char* fname);
 
 // Name of the language in force: the loaded language's English name while
 // translation is on, else "English".

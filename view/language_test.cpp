@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "capture_test_util.h"
 #include "config.h"
 #include "host.h"
 #include "screen_test_util.h"
@@ -162,9 +163,9 @@ TEST(Language, LanguageLinesLoadFailureAndToggle) {
   // A file without a usable language line keeps the last language's name;
   // its language lines are reported (through the German table, which lacks
   // the report's texts: the oops lines come too).
-  testing::internal::CaptureStdout();
+  CapturedOutput captured(CapturedOutput::STDOUT);
   ASSERT_EQ(select_language("nz.trn"), TRUE);
-  std::string report = testing::internal::GetCapturedStdout();
+  std::string report = captured.text();
   EXPECT_NE(report.find("L:\\LANG\\nz.trn, line 1 ignored: no quoted language name.\n"), std::string::npos)
       << report;
   EXPECT_NE(report.find("L:\\LANG\\nz.trn, line 2 ignored: no quoted language name.\n"), std::string::npos)
@@ -257,8 +258,8 @@ TEST(Language, TranslatedTextFileNames) {
   LangDir d;
   d.write("de.trn", kGerman);
   d.write("short.trn", "LANGUAGE \"Short\" \"S\"\n\"00_index.txt\"\n\"abc\"\n");
-  char read_txt[] = "D:\\DOCS\\READ.txt";
-  EXPECT_STREQ(trans_txtfile(read_txt), read_txt);  // no language: the same name
+  const std::string read_txt = "D:\\DOCS\\READ.txt";
+  EXPECT_EQ(trans_txtfile(read_txt.c_str()), read_txt);  // no language: the same name
   ASSERT_EQ(select_language("de.trn"), TRUE);
   struct Case {
     const char* name;
@@ -269,18 +270,13 @@ TEST(Language, TranslatedTextFileNames) {
       {"D:\\DOCS\\READ.doc", nullptr},
       {".txt", ".ger"},
       {"txt", nullptr},
+      {"", nullptr},
   };
-  for (const auto& c : cases) {
-    const char* got = trans_txtfile(c.name);
-    if (c.expect) {
-      EXPECT_STREQ(got, c.expect) << c.name;
-    } else {
-      EXPECT_EQ(got, c.name) << c.name;
-    }
-  }
-  EXPECT_EQ(trans_txtfile(nullptr), nullptr);
+  for (const auto& c : cases)
+    EXPECT_EQ(trans_txtfile(c.name), c.expect ? c.expect : c.name) << c.name;
+  EXPECT_EQ(trans_txtfile(nullptr), "");
   ASSERT_EQ(select_language("short.trn"), TRUE);
-  EXPECT_EQ(trans_txtfile(read_txt), read_txt);  // translation too short
+  EXPECT_EQ(trans_txtfile(read_txt.c_str()), read_txt);  // translation too short
 }
 
 TEST(Language, ListSortedByFileNameEnglishFirst) {

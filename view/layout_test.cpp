@@ -62,7 +62,7 @@ class Layout : public ScreenTest {
     language_reset();
   }
   void TearDown() override {
-    close_file();
+    file_reset();
     browser_reset();
     config_reset();
     host::map_drive('D', "");

@@ -25,6 +25,7 @@
 #include "bytescan.h"
 #include "config.h"
 #include "console.h"
+#include "dospath.h"
 #include "host.h"
 #include "rockridg.h"
 #include "view.h"
@@ -54,64 +55,17 @@ bool rockridge_disc() { return config.rockridge_disc != FALSE; }
 std::string real_filename(const std::string& drive, const std::string& rest) {
   const char* r = get_real_filename(drive.c_str(), rest.c_str());
   if (r != rest.c_str()) return r;
-  size_t cut = rest.find_last_of("\\/");
-  if (cut != std::string::npos && cut > 0) {
-    std::string dir = rest.substr(0, cut);
+  size_t name_at = host::file_name_start(rest);
+  if (name_at > 1) {  // a directory below the root
+    std::string dir = rest.substr(0, name_at - 1);
     const char* d = get_real_filename(drive.c_str(), dir.c_str());
-    if (d != dir.c_str()) return std::string(d) + rest.substr(cut);
+    if (d != dir.c_str()) return std::string(d) + rest.substr(name_at - 1);
   }
   return drive + rest;
 }
 
-// The database header: twenty little-endian 32-bit fields.
-struct file_header {
-  int32_t magic;
-  int32_t header_size;
-  int32_t filesize;
-  int32_t num_words;
-  int32_t num_dirs;
-  int32_t num_files;
-  int32_t num_blocks;
-  int32_t strings_size;
-  int32_t hash_prime;
-  int32_t hash_table_size;
-  int32_t bytes_per_bitmap;
-  int32_t filelists_size;
-  int32_t bitmaps_size;
-  int32_t block_table_offset;
-  int32_t dir_table_offset;
-  int32_t file_table_offset;
-  int32_t strings_offset;
-  int32_t hash_table_offset;
-  int32_t filelists_offset;
-  int32_t bitmaps_offset;
-};
-static_assert(sizeof(file_header) == LK_HEADER_SIZE);
-
 constexpr int LINE_LIMIT = 254;    // characters of a source line read at once
 constexpr size_t PATH_LIMIT = 1023;  // characters of a built path
-
-// ------------------------------------------------------------ module state
-char word[256];
-const char* file_prx = nullptr;
-file_header hdr;
-uint32_t rehash6 = 0, rehash16 = 0;
-uint32_t x = 0;             // hash entry of the current word (0: nothing)
-int fd = -1;
-int new_word = 1;
-int new_block = 1;
-int first_loop = 0;
-int index_full = 0;
-int32_t fsize_max = 0;
-int32_t fsize = 0;
-FILE* out_fptr = nullptr;
-int (*display_poll_func)(int, long) = nullptr;
-int ttl_hits = 0;
-int blk_i = 0;              // block cursor: position in the word's block sequence
-int file_i = 0;             // file cursor: next file within the current block
-int broken = 0;             // the run met a damaged database and stops
-int64_t db_length = 0;      // length of the open database
-const char* db_name = "";
 
 void message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void message(const char* fmt, ...) {
@@ -121,12 +75,6 @@ void message(const char* fmt, ...) {
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
   show_error(buf);
-}
-
-// Marks the database as damaged: the message once, then the run stops.
-void damaged(const char* what) {
-  if (!broken) message("Lookup database %s is damaged: %s.\n", db_name, what);
-  broken = 1;
 }
 
 uint32_t le32(const unsigned char* p) {
@@ -162,93 +110,6 @@ int Read(int f, void* buf, int n, int swap) {
   return static_cast<int>(got);
 }
 
-// Positions and reads; false (after the given lseek message, or marking the
-// database damaged when no message is given) when the offset is unusable.
-bool read_at(int64_t off, void* buf, int n, int swap, const char* seek_msg = nullptr) {
-  if (off < 0 || off >= db_length || ::lseek(fd, static_cast<off_t>(off), SEEK_SET) < 0) {
-    if (seek_msg) {
-      message(seek_msg, std::strerror(off < 0 || off >= db_length ? EINVAL : errno));
-    } else {
-      damaged("an offset lies outside the file");
-    }
-    return false;
-  }
-  Read(fd, buf, n, swap);
-  return true;
-}
-
-bool header_usable() {
-  const file_header& h = hdr;
-  auto table_fits = [](int64_t off, int64_t entries) {
-    return off >= LK_HEADER_SIZE && entries >= 0 && off + 4 * entries <= db_length;
-  };
-  return h.header_size == LK_HEADER_SIZE && h.filesize == db_length &&
-         h.hash_prime > 0 && h.num_files > 0 && h.num_blocks > 0 &&
-         h.num_blocks <= LK_MAX_BLOCKS && h.num_blocks <= h.num_files &&
-         table_fits(h.hash_table_offset, h.hash_prime) &&
-         table_fits(h.block_table_offset, h.num_blocks) &&
-         table_fits(h.file_table_offset, h.num_files) &&
-         h.dir_table_offset >= LK_HEADER_SIZE && h.dir_table_offset <= db_length;
-}
-
-// Reads one file or directory record: its directory (or parent) number and
-// its name.  False when the record is unusable.
-bool read_record(int64_t off, int& dir, std::string& name) {
-  unsigned char rec[LK_RECORD_BYTES + 1];
-  if (!read_at(off, rec, LK_RECORD_BYTES, 0)) return false;
-  int64_t avail = db_length - off;
-  size_t limit = static_cast<size_t>(avail < LK_RECORD_BYTES ? avail : LK_RECORD_BYTES);
-  if (limit < 3) {
-    damaged("a record lies outside the file");
-    return false;
-  }
-  dir = static_cast<int16_t>(static_cast<uint16_t>(rec[0] | (rec[1] << 8)));
-  const void* nul = std::memchr(rec + 2, 0, limit - 2);
-  if (!nul) {
-    damaged("a name is not terminated");
-    return false;
-  }
-  name.assign(reinterpret_cast<const char*>(rec + 2));
-  return true;
-}
-
-// The path of the file whose record lies at off, or false.
-bool file_path(int64_t off, std::string& path) {
-  int dir = 0;
-  std::string name;
-  if (!read_record(off, dir, name)) return false;
-  std::vector<std::string> parts{name};
-  size_t length = name.size() + 1;
-  while (dir != 0) {
-    if (dir < 0) {
-      damaged("a directory number is negative");
-      return false;
-    }
-    unsigned char e[4];
-    if (!read_at(static_cast<int64_t>(hdr.dir_table_offset) + 4LL * dir, e, 4, 0)) return false;
-    int parent = 0;
-    if (!read_record(static_cast<int64_t>(le32(e)), parent, name)) return false;
-    length += name.size() + 1;
-    if (length > PATH_LIMIT) {
-      // Also ends a chain of parents that loops back on itself.
-      damaged("a path is too long or its directories loop");
-      return false;
-    }
-    parts.push_back(name);
-    dir = parent;
-  }
-  path = file_prx ? file_prx : "";
-  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-    path += '\\';
-    path += *it;
-  }
-  if (path.size() > PATH_LIMIT) {
-    damaged("a path is too long");
-    return false;
-  }
-  return true;
-}
-
 // Reads one line of a text file: at most LINE_LIMIT characters; a longer
 // line comes back in pieces.  The line end (LF or CR LF) is dropped.
 bool get_line(FILE* f, std::string& line) {
@@ -270,8 +131,9 @@ bool get_line(FILE* f, std::string& line) {
 
 int ascii_lower(int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
-bool line_matches(const std::string& line) {
-  size_t len = std::strlen(word);
+// True when `line` holds `word` (lower-cased, not empty), ignoring case.
+bool line_matches(const std::string& line, const std::string& word) {
+  size_t len = word.size();
   if (len == 0 || line.size() < len) return false;
   int lc = static_cast<unsigned char>(word[0]);
   int uc = (lc >= 'a' && lc <= 'z') ? lc - 32 : lc;
@@ -292,7 +154,7 @@ bool line_matches(const std::string& line) {
   return false;
 }
 
-void write_banner(const std::string& path) {
+void write_banner(FILE* out, const std::string& path) {
   // A path with blanks is quoted: the list opens the file the banner names.
   bool quote = path.find(' ') != std::string::npos;
   std::string text = " File: " + (quote ? "\"" + path + "\"" : path) + " ";
@@ -300,14 +162,176 @@ void write_banner(const std::string& path) {
   int start = (80 - static_cast<int>(text.size())) / 2 - 1;
   if (start < 1) start = 1;  // the banner always begins with '*'
   for (size_t k = 0; k < text.size() && start + k < banner.size(); ++k) banner[start + k] = text[k];
-  std::fprintf(out_fptr, "%s\n", banner.c_str());
+  std::fprintf(out, "%s\n", banner.c_str());
 }
 
-int search_file(const std::string& filename) {
-  if (first_loop) {
-    first_loop = 0;
-    ttl_hits = 0;
+// The word of a new search, lower-cased, at most 255 characters.
+std::string lower_word(const char* arg_word) {
+  std::string word;
+  for (size_t n = 0; arg_word[n] != '\0' && n < 255; ++n)
+    word += static_cast<char>(ascii_lower(static_cast<unsigned char>(arg_word[n])));
+  return word;
+}
+
+}  // namespace
+
+// One search run of a WordSearch: the report it writes to, the database
+// open during the run, and the matches counted in it.  The search itself
+// keeps the word and where the run stopped.
+class WordSearchRun {
+ public:
+  WordSearchRun(WordSearch& search, FILE* report, const char* db_name)
+      : s_(search), out_(report), db_name_(db_name) {}
+  ~WordSearchRun() {
+    if (fd_ >= 0) ::close(fd_);
   }
+  WordSearchRun(const WordSearchRun&) = delete;
+  WordSearchRun& operator=(const WordSearchRun&) = delete;
+
+  // Opens the database; false (with a message) when it cannot be opened.
+  bool open_database();
+  // Reads the header for a new word: false when it is not usable.
+  bool read_header();
+  // Finds the current word's hash entry; 0 when the word is not listed.
+  uint32_t probe();
+  // Searches the files of the blocks of a hash entry, from the cursors on.
+  int search(uint32_t entry);
+  // Searches one file; the number of its matching lines written.
+  int search_file(const std::string& filename);
+  // The run met a damaged database and stops.
+  bool broken() const { return broken_; }
+
+ private:
+  void damaged(const char* what);
+  bool read_at(int64_t off, void* buf, int n, int swap, const char* seek_msg = nullptr);
+  bool header_usable() const;
+  bool read_record(int64_t off, int& dir, std::string& name);
+  bool file_path(int64_t off, std::string& path);
+  int search_block(int block);
+  bool word_blocks(uint32_t entry, std::vector<int>& blocks);
+
+  WordSearch& s_;
+  FILE* out_;
+  const char* db_name_;
+  int fd_ = -1;
+  int64_t db_length_ = 0;  // length of the open database
+  bool broken_ = false;
+  int ttl_hits_ = 0;       // matching lines written in this run
+};
+
+// Marks the database as damaged: the message once, then the run stops.
+void WordSearchRun::damaged(const char* what) {
+  if (!broken_) message("Lookup database %s is damaged: %s.\n", db_name_, what);
+  broken_ = true;
+}
+
+bool WordSearchRun::open_database() {
+  std::string host_path = host::to_host_path(db_name_);
+  fd_ = ::open(host_path.c_str(), O_RDONLY);
+  if (fd_ < 0) {
+    message("cannot open %s: %s\n", db_name_, std::strerror(errno));
+    return false;
+  }
+  off_t end = ::lseek(fd_, 0, SEEK_END);
+  db_length_ = end < 0 ? 0 : static_cast<int64_t>(end);
+  return true;
+}
+
+bool WordSearchRun::read_header() {
+  ::lseek(fd_, 0, SEEK_SET);
+  int got = Read(fd_, &s_.hdr_, LK_HEADER_SIZE, 1);
+  return got >= LK_HEADER_SIZE && header_usable();
+}
+
+// Positions and reads; false (after the given lseek message, or marking the
+// database damaged when no message is given) when the offset is unusable.
+bool WordSearchRun::read_at(int64_t off, void* buf, int n, int swap, const char* seek_msg) {
+  if (off < 0 || off >= db_length_ || ::lseek(fd_, static_cast<off_t>(off), SEEK_SET) < 0) {
+    if (seek_msg) {
+      message(seek_msg, std::strerror(off < 0 || off >= db_length_ ? EINVAL : errno));
+    } else {
+      damaged("an offset lies outside the file");
+    }
+    return false;
+  }
+  Read(fd_, buf, n, swap);
+  return true;
+}
+
+bool WordSearchRun::header_usable() const {
+  const lk_header& h = s_.hdr_;
+  const int64_t length = db_length_;
+  auto table_fits = [length](int64_t off, int64_t entries) {
+    return off >= LK_HEADER_SIZE && entries >= 0 && off + 4 * entries <= length;
+  };
+  return h.header_size == LK_HEADER_SIZE && h.filesize == length &&
+         h.hash_prime > 0 && h.num_files > 0 && h.num_blocks > 0 &&
+         h.num_blocks <= LK_MAX_BLOCKS && h.num_blocks <= h.num_files &&
+         table_fits(h.hash_table_offset, h.hash_prime) &&
+         table_fits(h.block_table_offset, h.num_blocks) &&
+         table_fits(h.file_table_offset, h.num_files) &&
+         h.dir_table_offset >= LK_HEADER_SIZE && h.dir_table_offset <= length;
+}
+
+// Reads one file or directory record: its directory (or parent) number and
+// its name.  False when the record is unusable.
+bool WordSearchRun::read_record(int64_t off, int& dir, std::string& name) {
+  unsigned char rec[LK_RECORD_BYTES + 1];
+  if (!read_at(off, rec, LK_RECORD_BYTES, 0)) return false;
+  int64_t avail = db_length_ - off;
+  size_t limit = static_cast<size_t>(avail < LK_RECORD_BYTES ? avail : LK_RECORD_BYTES);
+  if (limit < 3) {
+    damaged("a record lies outside the file");
+    return false;
+  }
+  dir = static_cast<int16_t>(static_cast<uint16_t>(rec[0] | (rec[1] << 8)));
+  const void* nul = std::memchr(rec + 2, 0, limit - 2);
+  if (!nul) {
+    damaged("a name is not terminated");
+    return false;
+  }
+  name.assign(reinterpret_cast<const char*>(rec + 2));
+  return true;
+}
+
+// The path of the file whose record lies at off, or false.
+bool WordSearchRun::file_path(int64_t off, std::string& path) {
+  int dir = 0;
+  std::string name;
+  if (!read_record(off, dir, name)) return false;
+  std::vector<std::string> parts{name};
+  size_t length = name.size() + 1;
+  while (dir != 0) {
+    if (dir < 0) {
+      damaged("a directory number is negative");
+      return false;
+    }
+    unsigned char e[4];
+    if (!read_at(static_cast<int64_t>(s_.hdr_.dir_table_offset) + 4LL * dir, e, 4, 0)) return false;
+    int parent = 0;
+    if (!read_record(static_cast<int64_t>(le32(e)), parent, name)) return false;
+    length += name.size() + 1;
+    if (length > PATH_LIMIT) {
+      // Also ends a chain of parents that loops back on itself.
+      damaged("a path is too long or its directories loop");
+      return false;
+    }
+    parts.push_back(name);
+    dir = parent;
+  }
+  path = s_.file_prx_;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    path += '\\';
+    path += *it;
+  }
+  if (path.size() > PATH_LIMIT) {
+    damaged("a path is too long");
+    return false;
+  }
+  return true;
+}
+
+int WordSearchRun::search_file(const std::string& filename) {
   FILE* f = host::open_file(filename, "r");
   if (!f) {
     message("Cannot open %s: %s\n", filename.c_str(), std::strerror(errno));
@@ -319,39 +343,40 @@ int search_file(const std::string& filename) {
   int m = 0;
   while (get_line(f, line)) {
     ++lineno;
-    bool match = line_matches(line);
+    bool match = line_matches(line, s_.word_);
     if (match) {
       ++m;
-      if (m == 1) write_banner(filename);
+      if (m == 1) write_banner(out_, filename);
       if (!prev_match) {
-        std::fprintf(out_fptr, "Line #%ld\n", lineno);
-        if (!prev.empty()) std::fprintf(out_fptr, " %s\n", prev.c_str());
+        std::fprintf(out_, "Line #%ld\n", lineno);
+        if (!prev.empty()) std::fprintf(out_, " %s\n", prev.c_str());
       }
-      std::fprintf(out_fptr, " %s\n", line.c_str());
+      std::fprintf(out_, " %s\n", line.c_str());
     } else if (prev_match) {
-      std::fprintf(out_fptr, " %s\n", line.c_str());
+      std::fprintf(out_, " %s\n", line.c_str());
     }
     if (m > 10) {
-      std::fprintf(out_fptr, "\n~To find more occurrences in this file, please view text file directly.\n");
+      std::fprintf(out_, "\n~To find more occurrences in this file, please view text file directly.\n");
       break;
     }
     prev.swap(line);
     prev_match = match;
   }
   std::fclose(f);
-  if (m > 0) std::fprintf(out_fptr, "\n");
-  ttl_hits += m;
-  long pos = std::ftell(out_fptr);
-  fsize = static_cast<int32_t>(pos < 0 ? 0 : pos);
-  if (fsize > fsize_max) {
-    index_full = 1;
-  } else if (display_poll_func && display_poll_func(ttl_hits, fsize)) {
-    index_full = 1;
+  if (m > 0) std::fprintf(out_, "\n");
+  ttl_hits_ += m;
+  long pos = std::ftell(out_);
+  int32_t report_size = static_cast<int32_t>(pos < 0 ? 0 : pos);
+  if (report_size > s_.fsize_max_) {
+    s_.index_full_ = true;
+  } else if (s_.poll_func_ && s_.poll_func_(ttl_hits_, report_size)) {
+    s_.index_full_ = true;
   }
   return m;
 }
 
-int search_block(int block) {
+int WordSearchRun::search_block(int block) {
+  const lk_header& hdr = s_.hdr_;
   int32_t pair[2];
   if (!read_at(static_cast<int64_t>(hdr.block_table_offset) + 4LL * block, pair, 8, 1,
                "lseek <1> failed: %s\n"))
@@ -367,32 +392,34 @@ int search_block(int block) {
   if (!read_at(static_cast<int64_t>(hdr.file_table_offset) + 4 * b0, offs.data(),
                static_cast<int>(4 * count), 1, "lseek <2> failed: %s\n"))
     return 0;
-  if (new_block) {
-    new_block = 0;
-    file_i = 0;
+  if (s_.new_block_) {
+    s_.new_block_ = false;
+    s_.file_cursor_ = 0;
   }
   int result = 0;
-  while (file_i < count && !index_full && !broken) {
+  while (s_.file_cursor_ < count && !s_.index_full_ && !broken_) {
     std::string path;
-    if (!file_path(static_cast<uint32_t>(offs[static_cast<size_t>(file_i)]), path)) break;
+    uint32_t record = static_cast<uint32_t>(offs[static_cast<size_t>(s_.file_cursor_)]);
+    if (!file_path(record, path)) break;
     if (rockridge_disc() && path.size() >= 2) {
       path = real_filename(path.substr(0, 2), path.substr(2));
     }
     result += search_file(path);
-    ++file_i;
+    ++s_.file_cursor_;
   }
   return result;
 }
 
 // The blocks that hold the current word, in the order they are searched.
-bool word_blocks(uint32_t entry, std::vector<int>& blocks) {
+bool WordSearchRun::word_blocks(uint32_t entry, std::vector<int>& blocks) {
+  const int num_blocks = s_.hdr_.num_blocks;
   uint32_t kind = entry >> 30;
   blocks.clear();
   if (kind == LK_KIND_BITMAP || kind == LK_KIND_LIST) {
     unsigned char buf[LK_BITMAP_BYTES];
     if (!read_at(entry & 0xFFFFFFu, buf, LK_BITMAP_BYTES, 0)) return false;
     if (kind == LK_KIND_BITMAP) {
-      for (int b = 0; b < hdr.num_blocks; ++b)
+      for (int b = 0; b < num_blocks; ++b)
         if (buf[b / 8] & (1u << (b % 8))) blocks.push_back(b);
     } else {
       auto value = [&](int k) {
@@ -413,7 +440,7 @@ bool word_blocks(uint32_t entry, std::vector<int>& blocks) {
     blocks.push_back(static_cast<int>((entry >> 12) & 0xFFFu));
   }
   for (int b : blocks) {
-    if (b >= hdr.num_blocks) {
+    if (b >= num_blocks) {
       damaged("a block number is out of range");
       return false;
     }
@@ -421,29 +448,27 @@ bool word_blocks(uint32_t entry, std::vector<int>& blocks) {
   return true;
 }
 
-int search(uint32_t entry) {
+int WordSearchRun::search(uint32_t entry) {
   if (entry == 0) return 0;
   std::vector<int> blocks;
   if (!word_blocks(entry, blocks)) return 0;
-  if (new_word) {
-    new_block = 1;
-    blk_i = 0;
+  if (s_.new_word_) {
+    s_.new_block_ = true;
+    s_.block_cursor_ = 0;
   }
   int result = 0;
-  while (blk_i < static_cast<int>(blocks.size())) {
-    result += search_block(blocks[static_cast<size_t>(blk_i)]);
-    if (index_full || broken) break;
-    ++blk_i;
-    new_block = 1;
+  while (s_.block_cursor_ < static_cast<int>(blocks.size())) {
+    result += search_block(blocks[static_cast<size_t>(s_.block_cursor_)]);
+    if (s_.index_full_ || broken_) break;
+    ++s_.block_cursor_;
+    s_.new_block_ = true;
   }
   return result;
 }
 
-// Finds the current word's hash entry; 0 when the word is not listed.
-uint32_t probe() {
-  lk_hash hv = hash2(word);
-  rehash6 = hv.rehash6;
-  rehash16 = hv.rehash16;
+uint32_t WordSearchRun::probe() {
+  const lk_header& hdr = s_.hdr_;
+  lk_hash hv = hash2(s_.word_.c_str());
   uint32_t prime = static_cast<uint32_t>(hdr.hash_prime);
   uint32_t h = hv.h % prime;
   uint16_t i = 0;
@@ -455,45 +480,53 @@ uint32_t probe() {
     uint32_t entry = le32(e);
     if (entry == 0) return 0;
     uint32_t kind = entry >> 30;
-    if (kind == LK_KIND_ONE ? ((entry >> 12) & 0xFFFFu) == rehash16
-                            : ((entry >> 24) & 0x3Fu) == rehash6)
+    if (kind == LK_KIND_ONE ? ((entry >> 12) & 0xFFFFu) == hv.rehash16
+                            : ((entry >> 24) & 0x3Fu) == hv.rehash6)
       return entry;
-    h = static_cast<uint32_t>((static_cast<uint64_t>(h) + rehash6 + i) % prime);
+    h = static_cast<uint32_t>((static_cast<uint64_t>(h) + hv.rehash6 + i) % prime);
     ++i;
   }
   damaged("the hash table has no free slot on the word's probe path");
   return 0;
 }
 
-// The word of a new search, lower-cased.
-void set_word(const char* arg_word) {
-  size_t n = 0;
-  for (; arg_word[n] != '\0' && n < sizeof word - 1; ++n)
-    word[n] = static_cast<char>(ascii_lower(static_cast<unsigned char>(arg_word[n])));
-  word[n] = '\0';
-}
-
-}  // namespace
-
-void set_file_prefix(const char* path_prx) { file_prx = path_prx; }
-void set_fsize_limit(long max_size) { fsize_max = static_cast<int32_t>(max_size); }
-void set_poll_func(int (*poll_func)(int, long)) { display_poll_func = poll_func; }
-void new_lkword() { new_word = 1; }
-int more_occur() { return index_full; }
-
-int lk_files_hook(FILE* fout, const char* arg_word, lk_file_source& source) {
-  out_fptr = fout;
-  broken = 0;
-  index_full = 0;
-  first_loop = 1;
-  if (new_word) {
-    set_word(arg_word);
+int WordSearch::lk_files_hook(FILE* fout, const char* arg_word, lk_file_source& source) {
+  WordSearchRun run(*this, fout, "");
+  index_full_ = false;
+  if (new_word_) {
+    word_ = lower_word(arg_word);
     source.restart();
   }
   int result = 0;
   std::string path;
-  while (!index_full && source.next(path)) result += search_file(path);
-  new_word = 0;
+  while (!index_full_ && source.next(path)) result += run.search_file(path);
+  new_word_ = false;
+  return result;
+}
+
+int WordSearch::lk_extern_hook(FILE* fout, const char* arg_word, const char* datafile) {
+  WordSearchRun run(*this, fout, datafile);
+  index_full_ = false;
+  if (!run.open_database()) return 0;
+  int result = 0;
+  if (!new_word_) {
+    result = run.search(word_entry_);
+  } else {
+    word_ = lower_word(arg_word);
+    word_entry_ = 0;
+    if (!run.read_header()) {
+      message("%s is not a usable lookup database.\n", datafile);
+    } else {
+      word_entry_ = run.probe();
+      result = run.search(word_entry_);
+    }
+  }
+  if (run.broken()) {
+    // A damaged database gives nothing more for this word.
+    word_entry_ = 0;
+    index_full_ = false;
+  }
+  new_word_ = false;
   return result;
 }
 
@@ -506,44 +539,4 @@ const char* lookup_report_name() {
     return std::string(buf);
   }();
   return name.c_str();
-}
-
-int lk_extern_hook(FILE* fout, const char* arg_word, const char* datafile) {
-  out_fptr = fout;
-  db_name = datafile;
-  broken = 0;
-  index_full = 0;
-  std::string host_path = host::to_host_path(datafile);
-  fd = ::open(host_path.c_str(), O_RDONLY);
-  if (fd < 0) {
-    message("cannot open %s: %s\n", datafile, std::strerror(errno));
-    return 0;
-  }
-  off_t end = ::lseek(fd, 0, SEEK_END);
-  db_length = end < 0 ? 0 : static_cast<int64_t>(end);
-  first_loop = 1;
-  int result = 0;
-  if (!new_word) {
-    result = search(x);
-  } else {
-    set_word(arg_word);
-    x = 0;
-    ::lseek(fd, 0, SEEK_SET);
-    int got = Read(fd, &hdr, LK_HEADER_SIZE, 1);
-    if (got < LK_HEADER_SIZE || !header_usable()) {
-      message("%s is not a usable lookup database.\n", datafile);
-    } else {
-      x = probe();
-      result = search(x);
-    }
-  }
-  if (broken) {
-    // A damaged database gives nothing more for this word.
-    x = 0;
-    index_full = 0;
-  }
-  ::close(fd);
-  fd = -1;
-  new_word = 0;
-  return result;
 }

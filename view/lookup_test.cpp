@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_test_util.h"
 #include "config.h"
 #include "host.h"
 
@@ -50,6 +51,7 @@ class LookupDisc : public ::testing::Test {
  protected:
   fs::path dir, disc, db;
   std::string summary;
+  WordSearch search;
 
   void SetUp() override {
     char tmpl[] = "/tmp/lookup_test_XXXXXX";
@@ -59,12 +61,10 @@ class LookupDisc : public ::testing::Test {
     db = dir / "lookup.db";
     fs::create_directories(disc);
     host::map_drive('D', disc.string());
-    set_file_prefix("D:");
-    set_fsize_limit(1000000);
-    set_poll_func(nullptr);
+    search.set_file_prefix("D:");
+    search.set_fsize_limit(1000000);
   }
   void TearDown() override {
-    set_poll_func(nullptr);
     fs::remove_all(dir);
   }
 
@@ -80,9 +80,9 @@ class LookupDisc : public ::testing::Test {
 
   // One search run; returns its report.
   std::string run(const std::string& word, bool fresh, int* result = nullptr) {
-    if (fresh) new_lkword();
+    if (fresh) search.new_lkword();
     FILE* out = std::tmpfile();
-    int r = lk_extern_hook(out, word.c_str(), db.c_str());
+    int r = search.lk_extern_hook(out, word.c_str(), db.c_str());
     if (result) *result = r;
     std::fflush(out);
     std::rewind(out);
@@ -159,7 +159,7 @@ TEST_F(LookupDisc, ReportFormatLineByLine) {
       "\n";
   EXPECT_EQ(report, expect);
   EXPECT_EQ(result, 2 + 1 + 11 + 2);
-  EXPECT_EQ(more_occur(), 0);
+  EXPECT_EQ(search.more_occur(), 0);
 
   // A further run after the complete search finds nothing.
   EXPECT_EQ(run("cat", false, &result), "");
@@ -265,7 +265,7 @@ TEST_F(LookupKinds, ResumedRunsContinueAfterTheLastFile) {
     ASSERT_FALSE(whole.empty()) << w;
 
     // A limit of one byte stops every run after its first file with a match.
-    set_fsize_limit(1);
+    search.set_fsize_limit(1);
     std::string joined;
     int runs = 0;
     int r = 0;
@@ -273,7 +273,7 @@ TEST_F(LookupKinds, ResumedRunsContinueAfterTheLastFile) {
     while (true) {
       joined += part;
       ++runs;
-      if (!more_occur()) break;
+      if (!search.more_occur()) break;
       ASSERT_LT(runs, 20) << w;
       EXPECT_EQ(banners(part).size(), 1u) << w;
       part = run("ignored", false, &r);
@@ -285,7 +285,7 @@ TEST_F(LookupKinds, ResumedRunsContinueAfterTheLastFile) {
     EXPECT_EQ(r, 0);
     EXPECT_EQ(runs, static_cast<int>(where[w].size()) + 1) << w;
     EXPECT_EQ(run(w, false), "") << w;
-    set_fsize_limit(1000000);
+    search.set_fsize_limit(1000000);
   }
 }
 
@@ -334,11 +334,11 @@ TEST_F(LookupKinds, PollSeesProgressAndStopsTheRun) {
   poll_calls = 0;
   poll_stop_at = 3;
   poll_args.clear();
-  set_poll_func(test_poll);
+  search.set_poll_func(test_poll);
   int r = 0;
   std::string first = run("everywhere", true, &r);
   EXPECT_EQ(r, 3);
-  EXPECT_EQ(more_occur(), 1);
+  EXPECT_EQ(search.more_occur(), 1);
   ASSERT_EQ(poll_args.size(), 3u);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(poll_args[static_cast<size_t>(k)].first, k + 1);
   EXPECT_EQ(poll_args[2].second, static_cast<long>(first.size()));
@@ -347,7 +347,7 @@ TEST_F(LookupKinds, PollSeesProgressAndStopsTheRun) {
   poll_args.clear();
   std::string rest = run("everywhere", false, &r);
   EXPECT_EQ(r, 9);
-  EXPECT_EQ(more_occur(), 0);
+  EXPECT_EQ(search.more_occur(), 0);
   ASSERT_EQ(poll_args.size(), 9u);
   EXPECT_EQ(poll_args[0].first, 1);
   EXPECT_EQ(banners(rest).front(), "D:\\F04.TXT");
@@ -359,7 +359,7 @@ TEST_F(LookupKinds, MissingListedFileIsSkipped) {
   poll_calls = 0;
   poll_stop_at = -1;
   poll_args.clear();
-  set_poll_func(test_poll);
+  search.set_poll_func(test_poll);
   testing::internal::CaptureStderr();
   int r = 0;
   std::string report = run("everywhere", true, &r);
@@ -404,7 +404,7 @@ TEST_F(LookupDisc, MissingDatabase) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(r, 0);
   EXPECT_NE(err.find("cannot open " + db.string() + ": No such file or directory"), std::string::npos) << err;
-  EXPECT_EQ(more_occur(), 0);
+  EXPECT_EQ(search.more_occur(), 0);
 }
 
 // Damaged databases: each gives a message and an orderly end of the run.
@@ -507,7 +507,7 @@ TEST_F(LookupDamage, BadInputEndsTheRunWithAMessage) {
     EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
     EXPECT_GE(r, 0) << c.name;
     EXPECT_LE(banners(report).size(), 2u) << c.name;
-    EXPECT_EQ(more_occur(), 0) << c.name;
+    EXPECT_EQ(search.more_occur(), 0) << c.name;
     // Nothing more comes of the damaged word.
     EXPECT_EQ(run(c.word, false), "") << c.name;
   }
@@ -532,7 +532,7 @@ TEST_F(LookupDamage, RandomDamageNeverHangsOrReadsOutOfBounds) {
     v = v * 1103515245u + 12345u;
     return (v >> 8) % n;
   };
-  testing::internal::CaptureStderr();
+  CapturedOutput captured(CapturedOutput::STDERR);
   for (int round = 0; round < 400; ++round) {
     bytes = sound;
     int hits = 1 + static_cast<int>(rnd(4));
@@ -555,7 +555,6 @@ TEST_F(LookupDamage, RandomDamageNeverHangsOrReadsOutOfBounds) {
       run(w, false);  // a resumed run after the damage ends too
     }
   }
-  testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

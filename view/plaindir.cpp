@@ -14,6 +14,7 @@
 #include "console.h"
 #include "display.h"
 #include "dosint.h"
+#include "dospath.h"
 #include "genindex.h"
 #include "host.h"
 #include "language.h"
@@ -99,7 +100,7 @@ std::string generated_text(const std::string& dos_dir) {
   while (host_dir.size() > 1 && host_dir.back() == '/') host_dir.pop_back();
   IndexOptions options;
   options.unzip_command = config.UNZIP_PROG[0] ? host::resolve_program(config.UNZIP_PROG) : "";
-  std::string shown = dos_dir.size() >= 2 && dos_dir[1] == ':' ? dos_dir.substr(2) : dos_dir;
+  std::string shown = dos_dir.substr(host::path_drive(dos_dir) ? 2 : 0);
   return index_text(shown, list_for_index(host_dir, options));
 }
 
@@ -143,7 +144,7 @@ bool plain_dir_wanted(int argc, char** argv, std::string& host_dir) {
   if (argc != 2 || !argv[1] || !*argv[1]) return false;
   const char* arg = argv[1];
   std::string dir;
-  if (strlen(arg) == 2 && arg[1] == ':') {
+  if (host::is_drive_spec(arg)) {
     if (!host::drive_exists(arg[0])) return false;
     dir = host::drive_root(arg[0]);
   } else {
@@ -160,7 +161,7 @@ bool view_generated_index(const std::string& dos_dir, const char* title) {
   std::string dir = dos_dir;
   if (dir.empty()) return false;
   if (dir.back() != '\\') dir += '\\';
-  if (host::console().active()) print_wait_mesg();
+  if (host::console().active()) prnt_wait(WaitBackdrop::Screen);
   std::string path = write_generated(dir);
   if (path.empty() || path.size() >= SCRN_FNAME_LEN) return false;
   // The file goes with its screen, however the screen is left.

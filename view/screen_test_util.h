@@ -15,6 +15,7 @@
 #include "console.h"
 #include "datadef.h"
 #include "display.h"
+#include "file.h"
 #include "kb.h"
 #include "language.h"
 #include "stflindx.h"
@@ -45,6 +46,7 @@ class ScreenTest : public ::testing::Test {
     display_reset();
     video_reset();
     language_reset();
+    file_reset();
     browser_reset();
     stvwfile_reset();
     host::con_text_attr(0x07);

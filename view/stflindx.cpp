@@ -16,6 +16,7 @@
 #include "config.h"
 #include "console.h"
 #include "display.h"
+#include "dospath.h"
 #include "file.h"
 #include "host.h"
 #include "kb.h"
@@ -39,7 +40,6 @@ namespace {
 const char srch_target[8] = " :htap\n";
 const char cmmd_str1[65] = " <Enter>-Select  <F7>-Word Lookup  <C>-Copy  <Alt-G>-Swtch Index";
 const char cmmd_str2[65] = " <Enter>-View File/Exec Program <Alt-R>-Remove Current Directory";
-const char wait_str[34] = "********** Please Wait **********";
 
 // The global index: its names, and where its bar stood when it was left.
 const char* global_index_new = "00global.txt";
@@ -64,31 +64,10 @@ struct BrowserState {
 };
 BrowserState browser;
 
-// The command bar text never runs into the cursor-key legend at column 66.
-constexpr int LEGEND_COL = 66;
-
 // Screens and dialogues of other modules reached from the index screens.
 void word_lookup_screen() { word_lookup(); }
 void copy_dialogue(char* path) { copyfile(path); }
 void uncompress_dialogue(char* path) { unzip(path); }
-
-bool ends_with_ci(const char* s, const char* tail) {
-  size_t n = strlen(s), t = strlen(tail);
-  return n >= t && strcasecmp(s + n - t, tail) == 0;
-}
-
-// The directory part of a path as a command may be run in: up to its last
-// backslash (or slash), a drive root keeping its backslash; "" when the
-// path has no separator.
-std::string directory_of(const std::string& path) {
-  size_t cut = path.rfind('\\');
-  if (cut == std::string::npos) cut = path.rfind('/');
-  if (cut == std::string::npos) return "";
-  std::string d = path.substr(0, cut);
-  if (d.size() < 3 && d.size() >= 2 && d[1] == ':') d += '\\';
-  if (d.empty()) d = "/";
-  return d;
-}
 
 // A path of the disc as one quoted argument of a command line.
 std::string quoted_host_path(const char* dos_path) {
@@ -111,12 +90,10 @@ void run_program(char* filename) {
   video_done();
   char prev_drive = host::current_drive();
   std::string prev_place = host::current_dos_dir();
-  std::string dir = directory_of(filename);
+  std::string dir = host::program_dir(filename);
   bool changed = !dir.empty() && host::set_current_dir(dir);
-  if (changed && dir.size() >= 2 && dir[1] == ':') {
-    char drive = static_cast<char>(toupper(static_cast<unsigned char>(dir[0])));
-    if (drive != prev_drive) host::set_current_drive(drive);
-  }
+  if (char drive = host::path_drive(dir); changed && drive && drive != prev_drive)
+    host::set_current_drive(drive);
 
   std::string cmd = quoted_host_path(filename);
   time_t start = time(nullptr);
@@ -150,12 +127,11 @@ void run_configured(char* filename, char* file_ext) {
 
   char prev_drive = host::current_drive();
   std::string prev_place = host::current_dos_dir();
-  if (program.size() >= 2 && program[1] == ':' &&
-      toupper(static_cast<unsigned char>(program[0])) != prev_drive)
-    host::set_current_drive(program[0]);
+  if (char drive = host::path_drive(program); drive && drive != prev_drive)
+    host::set_current_drive(drive);
   std::string prev_dir = host::current_dos_dir();
   std::string first_word = program.substr(0, program.find(' '));
-  std::string dir = directory_of(first_word);
+  std::string dir = host::program_dir(first_word);
   bool changed = !dir.empty() && host::set_current_dir(dir);
 
   std::string resolved = host::resolve_program(program);
@@ -183,12 +159,13 @@ void run_configured(char* filename, char* file_ext) {
 void enter_directory(char* filename) {
   std::string dir = filename;
   if (dir.empty()) return;
-  if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+  if (!host::is_dos_slash(dir.back())) dir += '\\';
   char title[NAME_BUF + 16];
   snprintf(title, sizeof title, "Directory %s", dir.c_str());
   char index[SCRN_FNAME_LEN];
-  snprintf(index, sizeof index, "%s%s", dir.c_str(), tr(default_index));
-  if (!find_file(index)) snprintf(index, sizeof index, "%s%s", dir.c_str(), "00_index.txt");
+  snprintf(index, sizeof index, "%s", host::join_path(dir, tr(default_index)).c_str());
+  if (!find_file(index))
+    snprintf(index, sizeof index, "%s", host::join_path(dir, "00_index.txt").c_str());
   if (!find_file(index)) {
     // A tree without a disc configuration lists such a directory itself.
     if (plain_dir_session()) view_generated_index(dir, title);
@@ -200,9 +177,9 @@ void enter_directory(char* filename) {
 // Shows a text file, its copy in the current language when there is one.
 void view_text(char* filename) {
   char name[SCRN_FNAME_LEN];
-  const char* translated = trans_txtfile(filename);
+  std::string translated = trans_txtfile(filename);
   snprintf(name, sizeof name, "%s",
-           translated && *translated && find_file(translated) ? translated : filename);
+           !translated.empty() && find_file(translated.c_str()) ? translated.c_str() : filename);
   viewfile(name);
 }
 
@@ -480,16 +457,15 @@ char* construct_path(char* dir, char* next_word) {
   if (n == 0 || strlen(dir) < 2) return path;
 
   std::string result;
-  if (n >= 3 && next_word[1] == ':' && next_word[2] == '\\') {
+  if (host::path_drive(next_word) && next_word[2] == '\\') {
     result = next_word;
   } else {
     // Rooted names start at the drive's root; relative ones in the
     // directory of dir (a bare drive stands for its root).
     std::string base(dir, 2);
     if (next_word[0] != '\\') {
-      std::string d = dir + 2;
-      size_t last = d.rfind('\\');
-      base += last == std::string::npos ? std::string("\\") : d.substr(0, last + 1);
+      std::string_view d = host::dir_prefix(dir + 2);
+      base += d.empty() ? std::string_view("\\") : d;
     }
     if (config.rockridge_disc) {
       const char* real = get_real_filename(base.c_str(), next_word);
@@ -507,7 +483,7 @@ char* construct_path(char* dir, char* next_word) {
 void swap_index_file(int key) {
   scrollview_savescrn();
   if (key == KEY_F5) {
-    print_wait_mesg();
+    prnt_wait(WaitBackdrop::Screen);
     select_language(nullptr);
   } else {
     toggle_language();
@@ -517,7 +493,7 @@ void swap_index_file(int key) {
 }
 
 void swap_index_stack() {
-  print_wait_mesg();
+  prnt_wait(WaitBackdrop::Screen);
   char* fname = nullptr;
   long* saved_offset = nullptr;
   std::vector<uint16_t>* btm = nullptr;
@@ -525,12 +501,9 @@ void swap_index_stack() {
   if (fname == nullptr || saved_offset == nullptr || btm == nullptr) return;
 
   std::string old = fname;
-  size_t slash = old.find_last_of("\\/");
-  std::string file = slash == std::string::npos ? old : old.substr(slash + 1);
-  std::string dir = slash == std::string::npos ? "" : old.substr(0, slash + 1);
-  size_t dot = file.rfind('.');
-  if (dot != std::string::npos) {
-    std::string english = file.substr(0, dot) + ".txt";
+  std::string dir(host::dir_prefix(old));
+  if (!host::extension(old).empty()) {
+    std::string english = std::string(host::name_stem(old)) + ".txt";
     std::string target = dir + tr(english.c_str());
     if (!find_file(target.c_str())) target = dir + english;
     if (find_file(target.c_str()) && target.size() < SCRN_FNAME_LEN &&
@@ -584,9 +557,7 @@ void swap_index_stack() {
     }
   }
 
-  std::string now = fname;
-  size_t cut = now.find_last_of("\\/");
-  std::string leaf = cut == std::string::npos ? now : now.substr(cut + 1);
+  std::string leaf(host::file_name_part(fname));
   init_scrn("", strcasecmp(leaf.c_str(), "fdindex._qx") == 0);
   const uint16_t* buf = video_buffer();
   const size_t from = static_cast<size_t>(bar_row() - 1) * video_cols();
@@ -609,11 +580,7 @@ void init_scrn(const char* title_text, int flindx_qx) {
 
   draw_cmmnd_bar();
 
-  // A legend shorter than the wait message must not leave part of it.
-  set_attrib(colour::BAR);
-  pstring(last_row(), 0, "%*s", LEGEND_COL, "");
-  draw_key_legend(last_row(), tr(flindx_qx ? cmmd_str2 : cmmd_str1), LEGEND_COL, colour::BAR,
-                  colour::TITLE);
+  draw_screen_legend(tr(flindx_qx ? cmmd_str2 : cmmd_str1));
   video_update();
 }
 
@@ -644,18 +611,6 @@ void help_scrn(int type) {
                         "ESC         - Abort back to previous menu.\n",
                         "Alt-X       - Exit the view program.\n"});
   help_end();
-}
-
-void print_wait_mesg() {
-  cls();
-  set_attrib(colour::BAR);
-  clear_row(1);
-  clear_row(bar_row());
-  clear_row(last_row());
-  const char* text = tr(wait_str);
-  int len = static_cast<int>(strlen(text));
-  pstring(last_row(), len < video_cols() ? (video_cols() - len) / 2 : 0, "%s", text);
-  video_update();
 }
 
 void browser_reset() {
@@ -697,7 +652,7 @@ void check_action(int f_type, char* filename, char* file_ext) {
 }
 
 void view_zip(char* filename) {
-  if (!ends_with_ci(filename, ".zip")) return;
+  if (!host::ends_with_nocase(filename, ".zip")) return;
   host::con_clear();
   host::con_printf(tr_fmt("Contents of zipped file %s:\n"), filename);
   std::string prog = host::resolve_program(config.UNZIP_PROG);

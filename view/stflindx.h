@@ -62,8 +62,6 @@ void swap_index_stack();
 void init_scrn(const char* title, int flindx_qx);
 // Help screen on the plain console: 1 index screens, 2 uncompressed contents.
 void help_scrn(int type);
-// The "Please Wait" message.
-void print_wait_mesg();
 // Progress callback of searches that are never cancelled: 0.
 int do_nothing(int x);
 

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_test_util.h"
 #include "config.h"
 #include "display.h"
 #include "console.h"
@@ -87,6 +88,7 @@ class IndexBrowser : public ::testing::Test {
     kb_reset();
     display_reset();
     video_reset();
+    language_reset();
     host::con_text_attr(0x07);
     char tmpl[] = "/tmp/browsertestXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -103,15 +105,17 @@ class IndexBrowser : public ::testing::Test {
   }
 
   void TearDown() override {
-    close_file();
+    file_reset();
     display_reset();
     video_done();
     kb_reset();
+    language_reset();  // a test may leave a language loaded, even if off
     host::set_console(std::move(old));
     fs::current_path(cwd_before);
     host::map_drive('D', "");
     config_reset();
     browser_reset();
+    language_reset();
     fs::remove_all(top);
   }
 
@@ -1230,10 +1234,9 @@ class IndexLanguage : public IndexWalk {
     write("GAMES/00_index.ger", "README.TXT  Notizen\nDOOM\\  Spiel\nnotes.txt  mehr\n");
     write("GAMES/notes.txt", "notes\n");
     write("GAMES/notes.ger", "Notizen\n");
-    testing::internal::CaptureStdout();
+    CapturedOutput captured(CapturedOutput::STDOUT);
     ASSERT_EQ(select_language("de.trn"), TRUE);
     toggle_language();  // start in English
-    testing::internal::GetCapturedStdout();
   }
   void TearDown() override {
     language_reset();
@@ -1551,7 +1554,7 @@ TEST_F(IndexBrowser, ShortTranslatedLegendLeavesNothingOfTheWaitMessage) {
   ASSERT_TRUE(select_language((disc + "/short.trn").c_str()));
   for (int qx : {FALSE, TRUE}) {
     SCOPED_TRACE(qx);
-    print_wait_mesg();
+    prnt_wait(WaitBackdrop::Screen);
     ASSERT_TRUE(contains(row(25), "*****"));
     init_scrn("Title", qx);
     EXPECT_FALSE(contains(row(25), "*")) << row(25);

@@ -20,6 +20,7 @@
 #include "dirscan.h"
 #include "display.h"
 #include "dosint.h"
+#include "dospath.h"
 #include "file.h"
 #include "host.h"
 #include "kb.h"
@@ -34,15 +35,19 @@ namespace {
 
 constexpr int WORD_MAX = 79;
 
+// Longest path of the temporary index.
+constexpr size_t INDEX_PATH_MAX = 79;
+
 // The screen's state.
 struct LookupScreenState {
-  char lkup_index_fname[80] = "";  // where the temporary index goes
-  char prefix[3] = "";             // the disc's drive, for the lookup layer
-  int init = 0;                    // the two above are worked out
-  bool progress_shown = false;     // the progress lines stand below the cursor
+  std::string lkup_index_fname;  // where the temporary index goes
+  bool init = false;             // lkup_index_fname and the search's prefix are set
+  bool progress_shown = false;   // the progress lines stand below the cursor
+  WordSearch search;             // the current word's search, resumed by F8
+  DirectScan tree_scan;          // the same over a tree without a database
 };
 LookupScreenState state;
-char cmmd_str[65] = " <Enter>-View File <F7>-Search Another Word <F8>-Find More Occur";
+constexpr char cmmd_str[] = " <Enter>-View File <F7>-Search Another Word <F8>-Find More Occur";
 
 void bell() { host::con_puts("\a"); }
 
@@ -74,9 +79,8 @@ bool index_in(const std::string& dir) {
   std::string sep = dir[0] == '/' ? "/" : "\\";
   if (dir.back() == '\\' || dir.back() == '/') sep = "";
   std::string name = dir + sep + lookup_report_name();
-  if (name.size() >= sizeof state.lkup_index_fname) return false;
-  std::snprintf(state.lkup_index_fname, sizeof state.lkup_index_fname, "%s",
-                name.c_str());
+  if (name.size() > INDEX_PATH_MAX) return false;
+  state.lkup_index_fname = name;
   return true;
 }
 
@@ -89,23 +93,16 @@ void make_filename() {
   index_in("C:\\");
 }
 
-bool on_drive(const char* path) {
-  return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
-}
-
 // Free bytes where the temporary index goes: its drive, or (for a host
 // directory from TEMP or TMP) the file system that holds it.
 long index_free_space() {
-  if (on_drive(state.lkup_index_fname)) return avail_dspace(state.lkup_index_fname[0]);
-  std::string dir = state.lkup_index_fname;
-  size_t cut = dir.find_last_of("/\\");
-  dir = cut == std::string::npos ? "." : dir.substr(0, cut == 0 ? 1 : cut);
-  return static_cast<long>(host::free_space(dir));
+  if (char drive = host::path_drive(state.lkup_index_fname)) return avail_dspace(drive);
+  std::string dir = host::dir_part(state.lkup_index_fname);
+  return static_cast<long>(host::free_space(dir.empty() ? "." : dir));
 }
 
 std::string index_free_text() {
-  if (on_drive(state.lkup_index_fname))
-    return get_avail_dspace(state.lkup_index_fname[0]);
+  if (char drive = host::path_drive(state.lkup_index_fname)) return get_avail_dspace(drive);
   return std::string(comma_num(index_free_space())) + " Bytes";
 }
 
@@ -123,16 +120,14 @@ void prnt_titlebar(const char* title) {
 
 void init_scrn(const char* word) {
   char title[128];
-  if (more_occur()) {
+  if (state.search.more_occur()) {
     std::snprintf(title, sizeof title, "Press F8 For More Occur Of '%s'", word);
   } else {
     std::snprintf(title, sizeof title, "%s", word);
   }
   prnt_titlebar(title);
   draw_cmmnd_bar();
-  char bar[67];
-  std::snprintf(bar, sizeof bar, "%-66.66s", tr(cmmd_str));
-  draw_key_legend(last_row(), bar, 66, colour::BAR, colour::TITLE);
+  draw_screen_legend(tr(cmmd_str));
   video_update();
 }
 
@@ -230,7 +225,7 @@ int create_index(const char* word) {
   host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_goto(2, 0);
   host::con_puts("Please wait...\n\n");
-  host::con_printf("Creating temporary index file: %s\n", state.lkup_index_fname);
+  host::con_printf("Creating temporary index file: %s\n", state.lkup_index_fname.c_str());
   host::con_printf("Available disk space: %s.\n", index_free_text().c_str());
   long f = index_free_space();
   if (f < 3000) {
@@ -240,14 +235,14 @@ int create_index(const char* word) {
     return 0;
   }
   if (f > 102000) {
-    set_fsize_limit(100000);
+    state.search.set_fsize_limit(100000);
     host::con_puts("Setting maximum size of index file at 100,000 bytes\n");
   } else {
-    set_fsize_limit(f / 2);
+    state.search.set_fsize_limit(f / 2);
     host::con_printf("Setting maximum size of index file at %s bytes\n", comma_num(f / 2));
   }
   host::con_puts("\n");
-  set_poll_func(display_poll);
+  state.search.set_poll_func(display_poll);
   FILE* out = host::open_file(state.lkup_index_fname, "w");
   if (!out) {
     error_text(std::string("Can't open file ") + state.lkup_index_fname + "\n.");
@@ -256,8 +251,9 @@ int create_index(const char* word) {
   }
   state.progress_shown = false;
   // A tree without a database is searched file by file.
-  int result = direct_scan_available() ? direct_scan_hook(out, word)
-                                       : lk_extern_hook(out, word, config.LOOKUP_DATABASE);
+  int result = direct_scan_available()
+                   ? state.tree_scan.direct_scan_hook(state.search, out, word)
+                   : state.search.lk_extern_hook(out, word, config.LOOKUP_DATABASE);
   std::fclose(out);
   if (result == 0) {
     // The message takes the place of the progress lines, not part of them.
@@ -349,7 +345,7 @@ void view_textfile(const char* word) {
 
 // Esc on the list: 0 to leave, 1 to stay.
 int find_more_check(const char* word) {
-  if (!more_occur()) return 0;
+  if (!state.search.more_occur()) return 0;
   cls();
   ScreenLayer dialogue(video_rows(), video_cols(), true);
   show_cursor(true);
@@ -407,7 +403,7 @@ bool search_and_list(const char* word) {
     remove_index();
     return false;
   }
-  if (!scrollview_init(state.lkup_index_fname, TRUE, 1)) {
+  if (!scrollview_init(state.lkup_index_fname.data(), TRUE, 1)) {
     remove_index();
     return false;
   }
@@ -426,15 +422,14 @@ void close_list() {
 void word_lookup() {
   if (!state.init) {
     make_filename();
-    std::snprintf(state.prefix, sizeof state.prefix, "%c:", config.cdrom_drive);
-    set_file_prefix(state.prefix);
-    state.init = 1;
+    state.search.set_file_prefix(std::string(1, config.cdrom_drive) + ":");
+    state.init = true;
   }
   // The screen's own layer: the layers under it are not drawn again.
   ScreenLayer own(Layer::Screen, nullptr);
   char word[WORD_MAX + 1];
   if (!get_word(word)) return;
-  new_lkword();
+  state.search.new_lkword();
   if (!search_and_list(word)) return;
   ScrollScreen layout([&word] { init_scrn(word); });
   for (;;) {
@@ -452,7 +447,7 @@ void word_lookup() {
           break;
         }
         std::snprintf(word, sizeof word, "%s", next);
-        new_lkword();
+        state.search.new_lkword();
         close_list();
         if (!search_and_list(word)) return;
         break;

@@ -5,6 +5,6 @@
 // The whole screen; returns when the user leaves it.  The caller redraws.
 void word_lookup();
 
-// Forgets where the temporary index goes, so the next word_lookup works it
-// out anew (for tests).
+// The screen as at program start: where the temporary index goes is worked
+// out anew, and no word search or tree walk is kept (for tests).
 void stlookup_reset();

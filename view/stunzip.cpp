@@ -54,8 +54,6 @@ constexpr int BOX_LEFT = 19;
 constexpr int BOX_RIGHT = 60;
 // Longest directory the browser opens (it must fit the edit line's text).
 constexpr size_t CURNT_DIR_MAX = EDIT_MAX;
-// Length of the longest legend of row 25 before the cursor-key legend.
-constexpr int LEGEND_COL = 66;
 // Work buffer of a destination.
 constexpr size_t DEST_LEN = 80;
 
@@ -233,9 +231,7 @@ void press_any_key() {
 // Row 25 of the dialogue: `text` from column 0, the keys in "<...>" in
 // the title colour.
 void draw_keyed_row(const char* text) {
-  set_attrib(colour::BAR);
-  pstring(last_row(), 0, "%66s", "");
-  draw_key_legend(last_row(), text, LEGEND_COL, colour::BAR, colour::TITLE);
+  draw_screen_legend(text);
 }
 
 void show_cursor(int row, int col, host::CursorShape shape) {

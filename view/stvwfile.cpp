@@ -107,16 +107,7 @@ static void init_scrn(const char* filename) {
 
   draw_cmmnd_bar();
 
-  char bar[67];
-  snprintf(bar, sizeof bar, "%-66.66s", tr(cmmd_str));
-  bool in_key = false;
-  for (int i = 0; i < 66; ++i) {
-    if (bar[i] == '<') in_key = true;
-    set_attrib(in_key ? colour::TITLE : colour::BAR);
-    pstring(last_row(), i, "%c", bar[i]);
-    if (bar[i] == '>') in_key = false;
-  }
-  set_attrib(colour::BAR);
+  draw_screen_legend(tr(cmmd_str));
   video_update();
 }
 
@@ -153,10 +144,7 @@ static void show_cursor_pos() {
   set_attrib(colour::BAR);
   clear_row(bar_row());
   pstring(bar_row(), 0, "%s", tr("Checking cursor position..."));
-  clear_row(last_row());
-  const char* wait = tr("********** Please Wait **********");
-  set_attrib(colour::ALERT);
-  pstring(last_row(), centred_col(wait), "%s", wait);
+  draw_wait_message(colour::ALERT);
   video_update();
 
   long offset = cursor_start_offset();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_test_util.h"
 #include "display.h"
 #include "file.h"
 #include "language.h"
@@ -44,10 +45,9 @@ class ViewerTest : public ScreenTest {
   }
 
   void TearDown() override {
-    close_file();
-    set_char_mask(0xFF);
-    vwfile_init_position(0, 0);
-    kb_state.char_hold = 0;
+    file_reset();
+    stvwfile_reset();
+    kb_reset();
     ScreenTest::TearDown();
     std::filesystem::remove_all(dir);
   }
@@ -257,12 +257,13 @@ TEST_F(ViewerTest, WideReportGoesOnOnTheNextRow) {
                           "\"Balken bei %d%%, Zeichen %ld von %ld, Wort %ld von %ld, Zeile %ld von %ld\"\n"
                           "\"Press any key to continue...\"\n"
                           "\"Weiter mit einer Taste...\"\n");
-  testing::internal::CaptureStdout();  // texts without a translation are named there
+  // Texts without a translation are named on standard output.
+  CapturedOutput captured(CapturedOutput::STDOUT);
   ASSERT_TRUE(select_language(trn.c_str()));
   const int n = 100000;
   std::string path = write("r.txt", numbered(n));
   view_until_dry(path, {KEY_END, KEY_ALT_P});
-  testing::internal::GetCapturedStdout();
+  captured.text();
   const long at = line_offset(n), size = line_offset(n + 1);
   EXPECT_EQ(row_trim(24), "Balken bei 99%, Zeichen " + std::to_string(at) + " von " + std::to_string(size) +
                               ", Wort 199999 von 200000,")

@@ -176,17 +176,3 @@ std::string index_name_field(const std::string& name, size_t width) {
   if (field.size() > width) return field + "\n" + std::string(width, ' ');
   return field + std::string(width - field.size(), ' ');
 }
-
-// ------------------------------------------------------------ key legends
-
-void draw_key_legend(int row, const char* text, int width, unsigned short bar_attr,
-                     unsigned short key_attr) {
-  bool in_key = false;
-  for (int col = 0; col < width && text[col] != '\0'; ++col) {
-    char c = text[col];
-    if (c == '<') in_key = true;
-    set_attrib(in_key ? key_attr : bar_attr);
-    pstring(row, col, "%c", c);
-    if (c == '>') in_key = false;
-  }
-}

@@ -84,11 +84,3 @@ void help_end();
 // row is drawn, so what the program left on the terminal stays readable
 // above it.
 void wait_key_after_program(const std::string& text);
-
-// ------------------------------------------------------------ key legends
-
-// Writes text on row (1-25) from column 0, one character per column and at
-// most width columns: each "<", the characters after it and the next ">"
-// in key_attr, every other character in bar_attr.
-void draw_key_legend(int row, const char* text, int width, unsigned short bar_attr,
-                     unsigned short key_attr);

@@ -12,6 +12,7 @@
 
 #include "config.h"
 #include "dosint.h"
+#include "dospath.h"
 #include "host.h"
 #include "language.h"
 #include "plaindir.h"
@@ -230,7 +231,7 @@ int view_main(int argc, char** argv) {
     return run_disc(true);
   }
   if (std::string dir; plain_dir_wanted(argc, argv, dir)) return browse_plain_dir(dir);
-  if ((argc == 2 || argc == 3) && strlen(argv[1]) == 2 && argv[1][1] == ':') {
+  if ((argc == 2 || argc == 3) && host::is_drive_spec(argv[1])) {
     load_config(argv[1][0], argc == 3 ? argv[2] : nullptr);
     return run_disc(false);
   }

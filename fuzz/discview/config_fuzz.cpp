@@ -17,12 +17,11 @@ void check_text(const char (&field)[N]) {
   if (strnlen(field, N) >= N) fuzz::broken("a text field is not terminated");
 }
 
-void check_table(const PROG_PATHS* table, int count) {
-  if (count < 0 || (count > 0 && !table)) fuzz::broken("a program table and its count disagree");
-  for (int i = 0; i < count; i++) {
-    check_text(table[i].ext);
-    check_text(table[i].prog);
-    size_t n = strlen(table[i].ext);
+void check_table(const std::vector<PROG_PATHS>& table) {
+  for (const PROG_PATHS& rec : table) {
+    check_text(rec.ext);
+    check_text(rec.prog);
+    size_t n = strlen(rec.ext);
     if (n < 1 || n > 4) fuzz::broken("an extension outside 1 to 4 characters");
   }
 }
@@ -57,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_text(config.LOOKUP_DATABASE);
   check_text(config.GLB_INDX);
   if (strlen(config.UNZIP_ROOT) > 8) fuzz::broken("UNZIP_ROOT longer than 8 characters");
-  check_table(config.uncmprs, config.uncmprs_num);
-  check_table(config.progs, config.prog_num);
+  check_table(config.uncmprs);
+  check_table(config.progs);
   for (const char* name : {"R:\\A.ZIP", "x.lzh", "R:\\DOCS\\READ.DOC", "", "z"}) {
     prog_lookup(name);
     uncmprs_lookup(name);

@@ -60,13 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* report = nullptr;
   size_t report_len = 0;
   FILE* out = open_memstream(&report, &report_len);
-  set_file_prefix("Q:");
-  set_fsize_limit(2000);
-  set_poll_func(keep_going);
+  WordSearch search;
+  search.set_file_prefix("Q:");
+  search.set_fsize_limit(2000);
+  search.set_poll_func(keep_going);
   try {
-    new_lkword();
-    lk_extern_hook(out, word.c_str(), "R:\\lookup.db");
-    for (int run = 0; run < 3 && more_occur(); run++) lk_extern_hook(out, word.c_str(), "R:\\lookup.db");
+    search.lk_extern_hook(out, word.c_str(), "R:\\lookup.db");
+    for (int run = 0; run < 3 && search.more_occur(); run++)
+      search.lk_extern_hook(out, word.c_str(), "R:\\lookup.db");
   } catch (const ProgramExit&) {
   }
   std::fclose(out);

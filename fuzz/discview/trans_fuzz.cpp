@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   "why");
     std::snprintf(out, sizeof out, tr_fmt("Please insert %s disc #%d.\n\n"), "Title", 2);
     const char* name = "R:\\DOCS\\READ.txt";
-    if (std::strlen(trans_txtfile(name)) != std::strlen(name))
+    if (trans_txtfile(name).size() != std::strlen(name))
       fuzz::broken("a translated file name changed its length");
     check_filenames();
     lang_fname_lookup("German");
