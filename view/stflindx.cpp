@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "colours.h"
@@ -31,7 +32,7 @@
 #include "video.h"
 #include "view.h"
 
-const char* default_index = "00_index.txt";
+const char* const default_index = "00_index.txt";
 
 namespace {
 
@@ -41,12 +42,12 @@ const char srch_target[8] = " :htap\n";
 const char cmmd_str1[65] = " <Enter>-Select  <F7>-Word Lookup  <C>-Copy  <Alt-G>-Swtch Index";
 const char cmmd_str2[65] = " <Enter>-View File/Exec Program <Alt-R>-Remove Current Directory";
 
-// The global index: its names, and where its bar stood when it was left.
-const char* global_index_new = "00global.txt";
-const char* global_index_old = "00_index.txt";
+// The names of the global index, the newer one first.
+const char* const global_index_new = "00global.txt";
+const char* const global_index_old = "00_index.txt";
 
-// Longest header directory read from a global index (a backslash may be put
-// in front of it and one behind it, in an 80-character buffer).
+// Longest header directory read from a global index: with a backslash in
+// front and one behind it, a directory fits 79 characters.
 constexpr size_t HDR_WORD_MAX = 77;
 
 // The browser's state.
@@ -54,13 +55,11 @@ struct BrowserState {
   // Path of the global index as last chosen by Alt-G; a screen whose open
   // file has exactly this path reads its entries with the global index's
   // rules.
-  char g_indx_fname[80] = "";
-  // Where the global index's bar stood when it was left.
-  long offset = 0;
-  int hl_line = 2;
-  // A header directory too long for its buffer: the entries below it name
-  // nothing.
-  bool hdr_too_long = false;
+  char global_index_path[80] = "";
+  // Where the global index's bar stood when it was left: the start of the
+  // entry under it and its screen row.
+  long global_bar_offset = 0;
+  int global_bar_row = 2;
 };
 BrowserState browser;
 
@@ -218,16 +217,37 @@ bool index_screen_key(int c) {
   }
 }
 
-// True when the line that starts at `line` in the open file is a directory
-// header line: "path:" in any case, exactly one blank, the directory.
-bool is_header_line(long line) {
-  if (line < 0 || line + 6 > static_cast<long>(get_filesize())) return false;
+// True when the open file is the global index as Alt-G last chose it.
+bool on_global_index() {
+  return browser.global_index_path[0] != '\0' &&
+         strcmp(get_filename(), browser.global_index_path) == 0;
+}
+
+// The header directory whose name begins at `word_at` of the open file.
+HeaderDir header_dir_at(long word_at) {
+  HeaderDir header;
+  std::string word = get_nextword(word_at);
+  if (word.empty()) return header;
+  if (word.size() > HDR_WORD_MAX) {
+    header.too_long = true;
+    return header;
+  }
+  header.path = word[0] == '\\' ? word : "\\" + word;
+  if (header.path.size() > 1 && header.path.back() != '\\') header.path += '\\';
+  return header;
+}
+
+// The directory of the line that starts at `line` in the open file when it
+// is a header line: "path:" in any case, exactly one blank, the directory.
+std::optional<HeaderDir> is_header_line(long line) {
+  if (line < 0 || line + 6 > static_cast<long>(get_filesize())) return std::nullopt;
   set_current_offset(line);
   for (const char* p = "path: "; *p; ++p) {
     int c = get_next_char();
-    if (c < 0 || tolower(c) != *p) return false;
+    if (c < 0 || tolower(c) != *p) return std::nullopt;
   }
-  return get_next_char() != ' ';
+  if (get_next_char() == ' ') return std::nullopt;
+  return header_dir_at(line + 6);
 }
 
 // Start of the first header line of the open file naming the directory
@@ -237,8 +257,8 @@ long find_header_line(const std::string& dir) {
   long size = static_cast<long>(get_filesize());
   long line = 0;
   while (line < size) {
-    if (is_header_line(line) && strcasecmp(back_search_dirname(line + 6), dir.c_str()) == 0)
-      return line;
+    std::optional<HeaderDir> header = is_header_line(line);
+    if (header && strcasecmp(header->path.c_str(), dir.c_str()) == 0) return line;
     long at = static_cast<long>(search_file(line, "\npath: ", do_nothing));
     if (at < 0) break;
     line = at + 1;
@@ -276,9 +296,10 @@ void view_global_index() {
   bool found = false;
   // A name cut to fit the buffer would be another file's.
   auto try_name = [&](const char* name) {
-    int n = snprintf(browser.g_indx_fname, sizeof browser.g_indx_fname, "%c:\\%s", drive, name);
-    return n >= 0 && static_cast<size_t>(n) < sizeof browser.g_indx_fname &&
-           find_file(browser.g_indx_fname);
+    char* path = browser.global_index_path;
+    const size_t size = sizeof browser.global_index_path;
+    int n = snprintf(path, size, "%c:\\%s", drive, name);
+    return n >= 0 && static_cast<size_t>(n) < size && find_file(path);
   };
   if (config.GLB_INDX[0] != '\0') {
     found = try_name(tr(config.GLB_INDX));
@@ -291,14 +312,14 @@ void view_global_index() {
 
   char title[120];
   snprintf(title, sizeof title, "%s Global File Index", config.DISC_TITLE);
-  if (!scrollview_init(browser.g_indx_fname, TRUE, 0)) return;
+  if (!scrollview_init(browser.global_index_path, TRUE, 0)) return;
   init_scrn(title, FALSE);
   ScrollScreen layout([&title] { init_scrn(title, FALSE); });
-  if (browser.offset < 0 || browser.offset >= get_filesize() || browser.hl_line < 2 ||
-      browser.hl_line > last_view_row())
+  if (browser.global_bar_offset < 0 || browser.global_bar_offset >= get_filesize() ||
+      browser.global_bar_row < 2 || browser.global_bar_row > last_view_row())
     algn_page(0, 2);
   else
-    algn_page(browser.offset, browser.hl_line);
+    algn_page(browser.global_bar_offset, browser.global_bar_row);
   display();
   video_update();
 
@@ -308,8 +329,8 @@ void view_global_index() {
     int c = check_key(dir);
     if (index_screen_key(c)) continue;
     if (c == KEY_ESC || c == KEY_ALT_G) {
-      browser.offset = cursor_start_offset();
-      browser.hl_line = cursor_start_line();
+      browser.global_bar_offset = cursor_start_offset();
+      browser.global_bar_row = cursor_start_line();
       scrollview_done();
       return;
     }
@@ -324,18 +345,18 @@ int check_key(char* dir) {
 
   long start = cursor_start_offset();
   char name[NAME_BUF];
-  get_nextword(start, name);
+  snprintf(name, sizeof name, "%s", get_nextword(start).c_str());
 
   // The base directory: the index file's own path, or for the global index
   // the disc drive and the header directory above the entry.
   char base[NAME_BUF];
   bool names_nothing = false;
-  if (browser.g_indx_fname[0] != '\0' && strcmp(get_filename(), browser.g_indx_fname) == 0) {
+  if (on_global_index()) {
     snprintf(base, sizeof base, "%c:", config.cdrom_drive);
     if (config.GLB_INDX[0] == '\0') {
-      const char* hdr = back_search_dirname(start);
-      if (browser.hdr_too_long) names_nothing = true;
-      snprintf(base + 2, sizeof base - 2, "%s", hdr);
+      HeaderDir header = back_search_dirname(start);
+      if (header.too_long) names_nothing = true;
+      snprintf(base + 2, sizeof base - 2, "%s", header.path.c_str());
     }
   } else {
     // A cut base directory would resolve names in another directory.
@@ -379,9 +400,8 @@ int check_key(char* dir) {
   return c;
 }
 
-void get_nextword(long start_offset, char* buf) {
-  buf[0] = '\0';
-  if (start_offset < 0 || start_offset > get_filesize()) return;
+std::string get_nextword(long start_offset) {
+  if (start_offset < 0 || start_offset > get_filesize()) return "";
   set_current_offset(start_offset);
   int c = get_next_char();
   while (c == ' ' || c == '\t' || c == '\b') c = get_next_char();
@@ -395,56 +415,30 @@ void get_nextword(long start_offset, char* buf) {
     if (quoted) return ch >= 0 && ch != '"' && ch != '\n';
     return (ch >= 33 && ch <= 122) || ch >= 128;
   };
-  int n = 0;
+  std::string name;
   while (in_name(c)) {
-    if (n == NAME_BUF - 1) {  // longer than any name: names nothing
-      buf[0] = '\0';
-      return;
-    }
-    buf[n++] = static_cast<char>(c == '/' ? '\\' : c);
+    if (name.size() == NAME_BUF - 1) return "";  // longer than any name: names nothing
+    name += static_cast<char>(c == '/' ? '\\' : c);
     c = get_next_char();
   }
-  buf[n] = '\0';
+  return name;
 }
 
-char* back_search_dirname(long offset) {
-  static char dirname[80];
-  dirname[0] = '\0';
-  browser.hdr_too_long = false;
-  if (offset < 0 || offset > get_filesize()) return dirname;
-
+HeaderDir back_search_dirname(long offset) {
+  if (offset < 0 || offset > get_filesize()) return {};
+  // Back to the nearest "\npath: " (in any case), or to "path: " at the
+  // start of the file.
   set_current_offset(offset);
   int matched = 0;
-  long word_at = -1;
   for (;;) {
     int c = get_prev_char();
-    if (c < 0) {
-      if (matched == 6) word_at = 6;  // the header is the file's first line
-      break;
-    }
+    if (c < 0) return matched == 6 ? header_dir_at(6) : HeaderDir{};
     if (tolower(c) == srch_target[matched]) {
-      if (++matched == 7) {
-        word_at = static_cast<long>(get_current_offset()) + 7;
-        break;
-      }
+      if (++matched == 7) return header_dir_at(static_cast<long>(get_current_offset()) + 7);
     } else {
       matched = 0;
     }
   }
-  if (word_at < 0) return dirname;
-
-  char word[NAME_BUF];
-  get_nextword(word_at, word);
-  if (word[0] == '\0') return dirname;
-  if (strlen(word) > HDR_WORD_MAX) {
-    browser.hdr_too_long = true;
-    return dirname;
-  }
-  std::string d = word[0] == '\\' ? std::string(word) : "\\" + std::string(word);
-  if (d.size() > 1 && d.back() != '\\') d += '\\';
-  d.copy(dirname, sizeof dirname - 1);
-  dirname[d.size()] = '\0';
-  return dirname;
 }
 
 char* construct_path(char* dir, char* next_word) {
@@ -511,15 +505,16 @@ void swap_index_stack() {
       close_file();
       // The same entry in the new file: its name, below the same header;
       // on a header line of the global index, the same header line.
-      bool global = old == browser.g_indx_fname;
-      char name[NAME_BUF] = "";
+      bool global = old == browser.global_index_path;
+      std::string name;
       std::string hdr;
       bool on_header = false;
       if (try_open_file(old.c_str(), nullptr)) {
-        get_nextword(*saved_offset, name);
+        name = get_nextword(*saved_offset);
         if (global) {
-          on_header = is_header_line(*saved_offset);
-          hdr = back_search_dirname(on_header ? *saved_offset + 6 : *saved_offset);
+          std::optional<HeaderDir> header = is_header_line(*saved_offset);
+          on_header = header.has_value();
+          hdr = on_header ? header->path : back_search_dirname(*saved_offset).path;
         }
         close_file();
       }
@@ -532,7 +527,7 @@ void swap_index_stack() {
       if (on_header) {
         long h = find_header_line(hdr);
         if (h >= 0) found_at = h;
-      } else if (name[0] != '\0' && size > 0) {
+      } else if (!name.empty() && size > 0) {
         long from = 0;
         if (!hdr.empty()) {
           long h = find_header_line(hdr);
@@ -544,16 +539,18 @@ void swap_index_stack() {
           if (at < 0 && from > 0) at = static_cast<long>(search_file(0, pattern.c_str(), do_nothing));
           return at;
         };
-        long at = find_entry("\n" + std::string(name));
-        if (at < 0) at = find_entry("\n\"" + std::string(name));  // a name in quotes
+        long at = find_entry("\n" + name);
+        if (at < 0) at = find_entry("\n\"" + name);  // a name in quotes
         if (at >= 0 && at + 1 < size) found_at = at + 1;
       }
       close_file();
 
       *saved_offset = found_at;
       snprintf(fname, SCRN_FNAME_LEN, "%s", target.c_str());
-      if (global)
-        snprintf(browser.g_indx_fname, sizeof browser.g_indx_fname, "%s", target.c_str());
+      if (global) {
+        snprintf(browser.global_index_path, sizeof browser.global_index_path, "%s",
+                 target.c_str());
+      }
     }
   }
 

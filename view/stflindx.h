@@ -5,11 +5,13 @@
 // screens and the language change of index screens.
 #pragma once
 
+#include <string>
+
 #include "datadef.h"
 #include "dosint.h"
 
 // English name of a directory index, "00_index.txt".
-extern const char* default_index;
+extern const char* const default_index;
 
 // Longest name read from a head line (and the size of the full-path buffer).
 constexpr int NAME_BUF = 160;
@@ -31,15 +33,22 @@ void view_global_index();
 // (80 characters) holds the path of the screen's index file.
 int check_key(char* dir);
 
-// Name of the entry whose head line starts at start_offset (open file), in
-// buf (NAME_BUF characters); empty when there is none.  The name is the
-// first word (bytes 33-122 and 128-255), or the text between double
-// quotes when the head line begins with one; slashes become backslashes.
-void get_nextword(long start_offset, char* buf);
+// Name of the entry whose head line starts at start_offset (open file); ""
+// when there is none, and for a name of NAME_BUF characters or more, which
+// names nothing.  The name is the first word (bytes 33-122 and 128-255), or
+// the text between double quotes when the head line begins with one;
+// slashes become backslashes.
+std::string get_nextword(long start_offset);
 
-// Header directory ("\DOS\UTIL\") of the global-index entry at `offset` of
-// the open file, in a static buffer; "" when there is none.
-char* back_search_dirname(long offset);
+// The directory a header line of a global index ("path: \DOS\UTIL") gives
+// the entries below it.
+struct HeaderDir {
+  std::string path;       // "\DOS\UTIL\", "\" for the root; "" for none
+  bool too_long = false;  // longer than a directory can be: names nothing
+};
+// Header directory of the global-index entry at `offset` of the open file:
+// the nearest header line above it.
+HeaderDir back_search_dirname(long offset);
 
 // Full path of an index name resolved against dir (an index file's path or
 // a base directory "X:\DIR\"), in a static buffer; "" when it does not fit.

@@ -233,19 +233,12 @@ TEST_F(IndexBrowser, NameIsTheFirstWordOfTheHeadLine) {
   };
   for (const auto& c : cases) {
     open_text(c.line);
-    char buf[NAME_BUF];
-    strcpy(buf, "junk");
-    get_nextword(0, buf);
-    EXPECT_EQ(buf, c.name) << "line: " << c.line;
+    EXPECT_EQ(get_nextword(0), c.name) << "line: " << c.line;
     close_file();
   }
   open_text("NAME\n");
-  char buf[NAME_BUF] = "junk";
-  get_nextword(-1, buf);
-  EXPECT_STREQ(buf, "");
-  strcpy(buf, "junk");
-  get_nextword(6, buf);
-  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(get_nextword(-1), "");
+  EXPECT_EQ(get_nextword(6), "");
 }
 
 TEST_F(IndexBrowser, FullPathOfTheThreeNameForms) {
@@ -292,6 +285,7 @@ TEST_F(IndexBrowser, HeaderDirectoryOfAGlobalIndexEntry) {
   struct Case {
     std::string text;
     std::string dir;
+    bool too_long = false;  // the entries below name nothing
   } cases[] = {
       {"path: \\DOS\\UTIL\nENTRY x\n", "\\DOS\\UTIL\\"},
       {"intro\npath: \\DOS\\UTIL\\\nA\nB\n | more\nENTRY\n", "\\DOS\\UTIL\\"},
@@ -307,17 +301,23 @@ TEST_F(IndexBrowser, HeaderDirectoryOfAGlobalIndexEntry) {
       {"path:\\NO\nENTRY\n", ""},
       {"path: \\TOP\r\nx\r\nENTRY\r\n", "\\TOP\\"},
       {"path: " + std::string(77, 'd') + "\nENTRY\n", "\\" + std::string(77, 'd') + "\\"},
-      {"path: \\TOP\npath: " + std::string(78, 'd') + "\nENTRY\n", ""},
+      {"path: \\TOP\npath: " + std::string(78, 'd') + "\nENTRY\n", "", true},
+      {"path: \\" + std::string(77, 'd') + "\nENTRY\n", "", true},
   };
   for (const auto& c : cases) {
     open_text(c.text);
     long at = static_cast<long>(c.text.find("ENTRY"));
-    EXPECT_EQ(back_search_dirname(at), c.dir) << c.text;
+    HeaderDir header = back_search_dirname(at);
+    EXPECT_EQ(header.path, c.dir) << c.text;
+    EXPECT_EQ(header.too_long, c.too_long) << c.text;
     close_file();
   }
   open_text("path: \\A\nENTRY\n");
-  EXPECT_STREQ(back_search_dirname(-1), "");
-  EXPECT_STREQ(back_search_dirname(1000), "");
+  for (long outside : {-1L, 1000L}) {
+    HeaderDir header = back_search_dirname(outside);
+    EXPECT_EQ(header.path, "") << outside;
+    EXPECT_FALSE(header.too_long) << outside;
+  }
 }
 
 // ------------------------------------------------------ walking the disc

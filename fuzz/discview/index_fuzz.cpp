@@ -46,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     open_file("R:\\GAMES\\00_index.txt");
     for (long off : offsets) {
-      char name[NAME_BUF];
-      get_nextword(off, name);
-      if (strnlen(name, NAME_BUF) >= NAME_BUF) fuzz::broken("a name longer than its buffer");
-      if (strchr(name, '/')) fuzz::broken("a slash left in a name");
-      std::string hdr = back_search_dirname(off);
+      std::string word = get_nextword(off);
+      if (word.size() >= NAME_BUF) fuzz::broken("a name as long as a name buffer");
+      if (word.find('/') != std::string::npos) fuzz::broken("a slash left in a name");
+      const char* name = word.c_str();
+      HeaderDir header = back_search_dirname(off);
+      if (header.too_long && !header.path.empty()) fuzz::broken("a too long header with a path");
+      std::string hdr = header.path;
       if (hdr.size() >= 80) fuzz::broken("a header directory longer than 79 characters");
       if (!hdr.empty() && (hdr[0] != '\\' || (hdr.size() > 1 && hdr.back() != '\\')))
         fuzz::broken("a header directory without its backslashes");
