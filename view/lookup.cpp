@@ -530,7 +530,7 @@ int WordSearch::lk_extern_hook(FILE* fout, const char* arg_word, const char* dat
   return result;
 }
 
-const char* lookup_report_name() {
+std::string lookup_report_name() {
   static const std::string name = [] {
     std::random_device rd;
     unsigned bits = (rd() ^ static_cast<unsigned>(getpid()) * 2654435761u) & 0xFFFFFFu;
@@ -538,5 +538,5 @@ const char* lookup_report_name() {
     std::snprintf(buf, sizeof buf, "lk%06x._qx", bits);
     return std::string(buf);
   }();
-  return name.c_str();
+  return name;
 }

@@ -151,5 +151,5 @@ class WordSearch {
 // File name of this program run's reports ("lk1a2b3c._qx"): different for
 // every program run, so two programs sharing a directory for their reports
 // never remove or read each other's.
-const char* lookup_report_name();
+std::string lookup_report_name();
 

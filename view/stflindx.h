@@ -23,10 +23,6 @@ constexpr int NAME_BUF = 160;
 // `title` until Esc.  Alt-X and Ctrl-C end the program (exit_prog(1)).
 void view_index(char* path_name, char* title);
 
-// The index of uncompressed contents (built with the copy and uncompress
-// dialogues): returns 1 when the user asked to end the program, else 0.
-int view_findex_qx(char* path_name, char* fname);
-
 // The global index screen (Alt-G); returns at once when the disc has none.
 void view_global_index();
 
@@ -89,6 +85,3 @@ void check_action(int f_type, char* filename, char* file_ext);
 // Lists a ".zip" archive with the configured ZIP program; other names:
 // nothing.
 void view_zip(char* filename);
-// Removes the directory of the index of uncompressed contents at `dir` after
-// a confirmation; TRUE when it was removed.
-int remove_dir(char* dir);

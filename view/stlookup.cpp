@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "colours.h"
@@ -109,30 +109,26 @@ std::string index_free_text() {
 void remove_index() { host::remove_file(state.lkup_index_fname); }
 
 // Row 1: "Word Lookup: " and the title, centred, bright green on blue.
-void prnt_titlebar(const char* title) {
-  std::string text = std::string("Word Lookup: ") + title;
-  int col = video_cols() / 2 - 2 - static_cast<int>(std::strlen(title) + 13) / 2;
+void prnt_titlebar(const std::string& title) {
+  std::string text = "Word Lookup: " + title;
+  int col = video_cols() / 2 - 2 - static_cast<int>(title.size() + 13) / 2;
   if (col < 0 || col + static_cast<int>(text.size()) > video_cols()) col = 0;
   set_attrib(colour::TITLE);
   clear_row(1);
   pstring(1, col, "%s", text.c_str());
 }
 
-void init_scrn(const char* word) {
-  char title[128];
-  if (state.search.more_occur()) {
-    std::snprintf(title, sizeof title, "Press F8 For More Occur Of '%s'", word);
-  } else {
-    std::snprintf(title, sizeof title, "%s", word);
-  }
+void init_scrn(const std::string& word) {
+  std::string title = state.search.more_occur() ? "Press F8 For More Occur Of '" + word + "'" : word;
   prnt_titlebar(title);
   draw_cmmnd_bar();
   draw_screen_legend(tr(cmmd_str));
   video_update();
 }
 
-// The word prompt: 1 with the word in `word` (80 characters), else 0.
-int get_word(char* word) {
+// The word prompt: the word typed (at most WORD_MAX characters), or nothing
+// when the search is not to be made.
+std::optional<std::string> get_word() {
   cls();
   prnt_titlebar("");
   video_update();
@@ -145,7 +141,7 @@ int get_word(char* word) {
     host::con_puts("This cdrom does not support the word lookup function.\n");
     press_any_key();
     show_cursor(false);
-    return 0;
+    return std::nullopt;
   }
   host::con_puts("This function will allow you to search for occurrences of a word\n");
   host::con_puts("on the entire cdrom.\n\n");
@@ -187,10 +183,9 @@ int get_word(char* word) {
   if (!ok) {
     host::con_puts("Aborting search.\n");
     press_any_key();
-    return 0;
+    return std::nullopt;
   }
-  std::snprintf(word, WORD_MAX + 1, "%s", input.c_str());
-  return 1;
+  return input;
 }
 
 constexpr int PROGRESS_ROWS = 3;
@@ -215,11 +210,9 @@ int display_poll(int matches, long fsize) {
 
 // Searches the database into the temporary index; the number of matching
 // lines written (0: nothing to show).
-int create_index(const char* word) {
+int create_index(const std::string& word) {
   cls();
-  char title[128];
-  std::snprintf(title, sizeof title, "Searching '%s'", word);
-  prnt_titlebar(title);
+  prnt_titlebar("Searching '" + word + "'");
   video_update();
   ScreenLayer dialogue(video_rows(), video_cols(), true);
   host::con_text_attr(colour::attr_byte(colour::PLAIN));
@@ -252,8 +245,8 @@ int create_index(const char* word) {
   state.progress_shown = false;
   // A tree without a database is searched file by file.
   int result = direct_scan_available()
-                   ? state.tree_scan.direct_scan_hook(state.search, out, word)
-                   : state.search.lk_extern_hook(out, word, config.LOOKUP_DATABASE);
+                   ? state.tree_scan.direct_scan_hook(state.search, out, word.c_str())
+                   : state.search.lk_extern_hook(out, word.c_str(), config.LOOKUP_DATABASE);
   std::fclose(out);
   if (result == 0) {
     // The message takes the place of the progress lines, not part of them.
@@ -313,22 +306,21 @@ std::string find_filename(long offset) {
 
 // Views a matched file; a language chosen inside the viewer shows on the
 // list's bars at once.
-void open_match(const std::string& name, long line_no, bool at_line, const char* word) {
+void open_match(const std::string& name, long line_no, bool at_line, const std::string& word) {
   if (name.empty() || !find_file(name.c_str())) {
     bell();
     return;
   }
-  char fname[260];
-  std::snprintf(fname, sizeof fname, "%s", name.c_str());
+  std::string fname = name;  // the viewer takes a writable name
   std::string language = get_lang_type();
   scrollview_savescrn();
   if (at_line) vwfile_init_position(2, line_no);
-  viewfile(fname);
+  viewfile(fname.data());
   scrollview_loadscrn();
   if (language != get_lang_type()) init_scrn(word);
 }
 
-void view_textfile(const char* word) {
+void view_textfile(const std::string& word) {
   long offset = cursor_start_offset();
   if (offset < 0 || offset >= static_cast<long>(get_filesize())) return;
   set_current_offset(offset);
@@ -344,14 +336,14 @@ void view_textfile(const char* word) {
 }
 
 // Esc on the list: 0 to leave, 1 to stay.
-int find_more_check(const char* word) {
+int find_more_check(const std::string& word) {
   if (!state.search.more_occur()) return 0;
   cls();
   ScreenLayer dialogue(video_rows(), video_cols(), true);
   show_cursor(true);
   host::con_text_attr(colour::attr_byte(colour::PLAIN));
   host::con_goto(0, 0);
-  host::con_printf("There are still more occurrences of the word '%s' not listed \n", word);
+  host::con_printf("There are still more occurrences of the word '%s' not listed \n", word.c_str());
   host::con_puts("because of the limit on the size of the index file.\n\n");
   host::con_puts("Do you wish to exit the word lookup function and\n");
   host::con_puts("discontinue your search (Y/N)? [Y] ");
@@ -397,7 +389,7 @@ void help_scrn() {
 
 // Searches into a fresh temporary index and lists it in the scroll view;
 // false, with the index removed, when there is nothing to show.
-bool search_and_list(const char* word) {
+bool search_and_list(const std::string& word) {
   remove_index();
   if (!create_index(word)) {
     remove_index();
@@ -427,8 +419,9 @@ void word_lookup() {
   }
   // The screen's own layer: the layers under it are not drawn again.
   ScreenLayer own(Layer::Screen, nullptr);
-  char word[WORD_MAX + 1];
-  if (!get_word(word)) return;
+  std::optional<std::string> typed = get_word();
+  if (!typed) return;
+  std::string word = *typed;
   state.search.new_lkword();
   if (!search_and_list(word)) return;
   ScrollScreen layout([&word] { init_scrn(word); });
@@ -440,13 +433,13 @@ void word_lookup() {
         view_textfile(word);
         break;
       case KEY_F7: {
-        char next[WORD_MAX + 1];
-        if (!get_word(next)) {
+        std::optional<std::string> next = get_word();
+        if (!next) {
           init_scrn(word);
           display();
           break;
         }
-        std::snprintf(word, sizeof word, "%s", next);
+        word = *next;
         state.search.new_lkword();
         close_list();
         if (!search_and_list(word)) return;
