@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
   timed("reverse search", size, [&] { return reverse_search_file(size - 1, pattern, count_poll); });
   int64_t lines = 0;
   timed("word and line counts", size, [&] {
-    int64_t n_word, t_word, n_line;
-    get_word_count(size / 2, &n_word, &t_word, &n_line, &lines);
-    return t_word;
+    WordPosition at = word_position(size / 2);
+    lines = at.lines;
+    return at.words;
   });
   timed("line jump to the last line", size, [&] { return get_line_offset(lines - 1); });
   close_file();

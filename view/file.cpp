@@ -410,8 +410,7 @@ void scan_backward(int64_t from, F fn) {
 
 }  // namespace
 
-void get_word_count(int64_t cur_pos, int64_t* n_word, int64_t* t_word,
-                    int64_t* n_line, int64_t* t_line) {
+WordPosition word_position(int64_t cur_pos) {
   const Classes cls;
   set_current_offset(cur_pos);
   clamp_offset();
@@ -436,19 +435,13 @@ void get_word_count(int64_t cur_pos, int64_t* n_word, int64_t* t_word,
     tf.word_total = tw;
     tf.line_total = tl;
   }
-  *t_word = tf.word_total;
-  *t_line = tf.line_total;
-  *n_word = back.words + 1;
-  *n_line = back.lines + 1;
+  return {back.words + 1, tf.word_total, back.lines + 1, tf.line_total};
 }
 
 namespace {
 
 void ensure_totals() {
-  if (tf.word_total < 0 || tf.line_total < 0) {
-    int64_t a, b, c, d;
-    get_word_count(0, &a, &b, &c, &d);
-  }
+  if (tf.word_total < 0 || tf.line_total < 0) word_position(0);
 }
 
 int64_t last_byte() { return tf.size > 0 ? tf.size - 1 : 0; }

@@ -88,12 +88,17 @@ FileWindow get_file_window();
 
 // ------------------------------------------- word and line positions, search
 
-// Position report for cur_pos: *n_word = 1 + the word starts before
-// cur_pos, *n_line = 1 + the line feeds before cur_pos, *t_word and
-// *t_line = the file's totals (counted once per open file).  Moves the
-// current offset.
-void get_word_count(int64_t cur_pos, int64_t* n_word, int64_t* t_word,
-                    int64_t* n_line, int64_t* t_line);
+// Where a place of the file lies in words and lines.
+struct WordPosition {
+  int64_t word;   // 1 + the word starts before the place
+  int64_t words;  // the file's words
+  int64_t line;   // 1 + the line feeds before the place
+  int64_t lines;  // the file's lines
+};
+
+// The position report for cur_pos; the totals are counted once per open
+// file.  Moves the current offset.
+WordPosition word_position(int64_t cur_pos);
 
 // An offset on the line holding word number n_word (from 1): -1 for
 // n_word <= 0, the last byte's offset for n_word >= the total.

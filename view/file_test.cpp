@@ -370,12 +370,11 @@ TEST(WordCount, PositionReport) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open_bytes(c.bytes);
-    int64_t nw = 0, tw = 0, nl = 0, tl = 0;
-    get_word_count(c.cur_pos, &nw, &tw, &nl, &tl);
-    EXPECT_EQ(nw, c.n_word);
-    EXPECT_EQ(tw, c.t_word);
-    EXPECT_EQ(nl, c.n_line);
-    EXPECT_EQ(tl, c.t_line);
+    WordPosition at = word_position(c.cur_pos);
+    EXPECT_EQ(at.word, c.n_word);
+    EXPECT_EQ(at.words, c.t_word);
+    EXPECT_EQ(at.line, c.n_line);
+    EXPECT_EQ(at.lines, c.t_line);
     close_file();
   }
 }
@@ -385,16 +384,14 @@ TEST(WordCount, TotalsIndependentOfFirstPosition) {
   const std::string texts[] = {"alpha beta\ngamma", "  x  y\n\nz \n", "word", "a\r\nbb\r\n ccc"};
   for (const std::string& t : texts) {
     open_bytes(t);
-    int64_t nw, tw0, nl, tl0;
-    get_word_count(0, &nw, &tw0, &nl, &tl0);
+    const WordPosition first = word_position(0);
     close_file();
     for (int64_t pos = 0; pos <= static_cast<int64_t>(t.size()); ++pos) {
       SCOPED_TRACE(t + " at " + std::to_string(pos));
       open_bytes(t);
-      int64_t tw, tl;
-      get_word_count(pos, &nw, &tw, &nl, &tl);
-      EXPECT_EQ(tw, tw0);
-      EXPECT_EQ(tl, tl0);
+      WordPosition at = word_position(pos);
+      EXPECT_EQ(at.words, first.words);
+      EXPECT_EQ(at.lines, first.lines);
       close_file();
     }
   }
@@ -414,13 +411,12 @@ TEST(WordCount, LargeFileAgainstPlainCount) {
   }
   if (s.back() != '\n') ++lines;
   open_bytes(s);
-  int64_t nw, tw, nl, tl;
-  get_word_count(60000, &nw, &tw, &nl, &tl);
-  EXPECT_EQ(tw, words);
-  EXPECT_EQ(tl, lines);
+  WordPosition at = word_position(60000);
+  EXPECT_EQ(at.words, words);
+  EXPECT_EQ(at.lines, lines);
   int64_t lf_before = 0;
   for (int i = 0; i < 60000; ++i) lf_before += s[i] == '\n';
-  EXPECT_EQ(nl, lf_before + 1);
+  EXPECT_EQ(at.line, lf_before + 1);
   // Every line's offset lies right after the previous line feed.
   std::vector<int64_t> line_starts = {0};
   for (size_t i = 0; i < s.size(); ++i)
@@ -674,12 +670,11 @@ TEST(WordCount, RandomTextsAgainstPlainCount) {
                    " pos " + std::to_string(pos));
       open_bytes(text);
       set_char_mask(mask);
-      int64_t nw, tw, nl, tl;
-      get_word_count(pos, &nw, &tw, &nl, &tl);
-      EXPECT_EQ(nw, words_before + 1);
-      EXPECT_EQ(nl, lf_before + 1);
-      EXPECT_EQ(tw, words);
-      EXPECT_EQ(tl, lines);
+      WordPosition at = word_position(pos);
+      EXPECT_EQ(at.word, words_before + 1);
+      EXPECT_EQ(at.line, lf_before + 1);
+      EXPECT_EQ(at.words, words);
+      EXPECT_EQ(at.lines, lines);
       // Line and word positions agree with the same plain count.
       for (int64_t n = 1; n < lines && n < 50; ++n) {
         int64_t feeds = 0, expect = 0;

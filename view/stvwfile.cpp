@@ -152,7 +152,11 @@ static void show_cursor_pos() {
   long percent = 0, word = 0, words = 0, lineno = 0, nlines = 0;
   if (size > 0 && offset >= 0) {
     percent = offset * 100 / size;
-    get_word_count(offset, &word, &words, &lineno, &nlines);
+    WordPosition at = word_position(offset);
+    word = at.word;
+    words = at.words;
+    lineno = at.line;
+    nlines = at.lines;
   } else {
     offset = 0;
   }
