@@ -15,8 +15,9 @@
 #include <cstring>
 
 #include "codec.h"
-#include "ea.h"
 #include "collect.h"
+#include "dospath.h"
+#include "ea.h"
 #include "fatal.h"
 #include "fcopy.h"
 #include "header.h"
@@ -28,35 +29,15 @@
 
 namespace {
 
-// What one add or move command works with besides its archive_job; cleared
-// when the command starts.
-struct AddState {
-  // The header of the member being written.
-  member_header out_hdr;
-  // Why writing the archive failed (for the closing message).
-  std::string failure;
-  // Work files of this run for extended-attribute lists, named after the
-  // process so that two runs in one directory never share one.
-  std::string ea_file_work;
-  std::string ea_dir_work;
-  // Entries of the table in the order of their lookup keys.
-  std::vector<size_t> key_order;
-};
-AddState state;
-
 // The add command's list level: one above the verbose option, so that
 // every stored member gets its line and /v adds the keep/replace lines.
 int list_level(const archive_job& job) { return job.opt.verbose + 1; }
 
-bool has_separator(const std::string& name) {
-  return name.find_first_of("\\/:,") != std::string::npos;
-}
-
 std::string lookup_key(const archive_job& job, const std::string& name) {
-  return job.opt.subdirs ? stored_path(name) : base_name(name);
+  return job.opt.subdirs ? stored_path(name) : std::string(host::file_name_part(name));
 }
 
-void build_key_order(archive_job& job) {
+void build_key_order(archive_job& job, AddState& state) {
   auto& table = job.files;
   state.key_order.resize(table.size());
   for (size_t i = 0; i < table.size(); i++) state.key_order[i] = i;
@@ -67,7 +48,7 @@ void build_key_order(archive_job& job) {
 
 // The table entry a member is stored from: among entries with the member's
 // key the first one not yet stored, else the first one.
-file_entry* find_entry(archive_job& job, const std::string& key) {
+file_entry* find_entry(archive_job& job, const AddState& state, const std::string& key) {
   auto& table = job.files;
   auto lo = std::lower_bound(state.key_order.begin(), state.key_order.end(), key, [&](size_t i, const std::string& k) {
     return compare_nocase(lookup_key(job, table[i].name), k) < 0;
@@ -110,17 +91,17 @@ void print_stored_line(archive_job& job, const std::string& stored) {
   // A directory's name may end in its separator: the line shows its last part.
   std::string shown = stored;
   while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  std::printf("%s", has_separator(shown) ? " +" : "  ");
-  std::printf("%s\n", base_name(shown).c_str());
+  std::printf("%s", has_path(shown) ? " +" : "  ");
+  std::printf("%s\n", std::string(host::file_name_part(shown)).c_str());
 }
 
-int write_failed(const char* what) {
+int write_failed(AddState& state, const char* what) {
   if (state.failure.empty()) state.failure = std::string(what) + ": " + error_text(errno ? errno : EIO);
   return 1;
 }
 
 // An empty directory: a header of its own, no data.
-int store_empty_dir(archive_job& job, file_entry& entry) {
+int store_empty_dir(archive_job& job, AddState& state, file_entry& entry) {
   member_header& h = state.out_hdr;
   host::DosDateTime dt;
   if (!host::get_file_datetime(entry.name, dt)) {
@@ -147,7 +128,7 @@ int store_empty_dir(archive_job& job, file_entry& entry) {
     return 0;
   }
   errno = 0;
-  if (!write_member_header(job, job.arc_fp, h, 1)) return write_failed("Couldn't write the header");
+  if (!write_member_header(job, job.arc_fp, h, 1)) return write_failed(state, "Couldn't write the header");
   print_stored_line(job, h.name);
   entry.flags |= FT_STORED;
   return 0;
@@ -157,14 +138,14 @@ int store_empty_dir(archive_job& job, file_entry& entry) {
 // their own named EAS/<name> (under the file's directory with /s).  EA_FAILED
 // when they could not be read (the file is then not stored either); EA_NONE
 // when there is nothing to keep.  A write failure is passed on in `failed`.
-int store_ea_member(archive_job& job, file_entry& entry, int& failed) {
+int store_ea_member(archive_job& job, AddState& state, file_entry& entry, int& failed) {
   host::remove_file(state.ea_file_work);
   int saved = save_eas(job, entry.name, state.ea_file_work.c_str());
   if (saved != EA_SAVED) return saved;
   file_entry ea{ea_member_name(job, entry.name), FT_FILE, false};
   // The owner is named as its own member will be (no "." or ".." parts).
   job.ea_owner = stored_path(entry.name);
-  failed = add_item(job, ea, 1);
+  failed = add_item(job, state, ea, 1);
   job.ea_member = false;
   host::remove_file(state.ea_file_work);
   return saved;
@@ -172,13 +153,13 @@ int store_ea_member(archive_job& job, file_entry& entry, int& failed) {
 
 }  // namespace
 
-int add_item(archive_job& job, file_entry& entry, int ea_flag) {
+int add_item(archive_job& job, AddState& state, file_entry& entry, int ea_flag) {
   job.ea_member = ea_flag != 0;
   std::string source = ea_flag ? state.ea_file_work : entry.name;
   if (!ea_flag) job.ea_owner = entry.name;
   if (!ea_flag && (entry.flags & FT_FILE) && (entry.flags & FT_EAS)) {
     int failed = 0;
-    int saved = store_ea_member(job, entry, failed);
+    int saved = store_ea_member(job, state, entry, failed);
     if (failed) return failed;
     if (saved == EA_FAILED) {
       job.incomplete = true;
@@ -208,7 +189,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
       entry.flags |= FT_STORED;
       return 0;
     } else {
-      return store_empty_dir(job, entry);
+      return store_empty_dir(job, state, entry);
     }
   }
 
@@ -236,7 +217,8 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     return 0;
   }
   // Sizes are 32-bit in the format; the stored name fits the record.
-  std::string stored = (job.opt.subdirs || ea_flag) ? stored_path(entry.name) : base_name(entry.name);
+  std::string stored = (job.opt.subdirs || ea_flag) ? stored_path(entry.name)
+                                                    : std::string(host::file_name_part(entry.name));
   const char* refuse = nullptr;
   if (uint64_t(st.st_size) > 0xFFFFFFFFu) refuse = "too large for an archive member";
   else if (stored.empty()) refuse = "no name to store";
@@ -276,7 +258,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   errno = 0;
   if (hdr_pos < 0 || !write_member_header(job, job.arc_fp, h, 0)) {
     std::fclose(src);
-    return write_failed("Couldn't write the header");
+    return write_failed(state, "Couldn't write the header");
   }
   off_t data_pos = ftello(job.arc_fp);
 
@@ -311,7 +293,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
     if (!ok || std::ferror(job.arc_fp)) {
       std::fclose(src);
       errno = err;
-      return write_failed("Couldn't write");
+      return write_failed(state, "Couldn't write");
     }
     if (ftello(job.arc_fp) - before != length) {
       std::fclose(src);
@@ -330,7 +312,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
   errno = 0;
   if (fseeko(job.arc_fp, hdr_pos, SEEK_SET) != 0 || !write_member_header(job, job.arc_fp, h, 1) ||
       fseeko(job.arc_fp, data_end, SEEK_SET) != 0)
-    return write_failed("Couldn't write the header");
+    return write_failed(state, "Couldn't write the header");
 
   print_stored_line(job, h.name);
   entry.flags |= FT_STORED;
@@ -340,7 +322,7 @@ int add_item(archive_job& job, file_entry& entry, int ea_flag) {
 namespace {
 
 // Writes the end marker and closes the archive being written.
-bool end_archive(archive_job& job) {
+bool end_archive(archive_job& job, AddState& state) {
   std::string why;
   errno = 0;
   bool ok = std::fputc(0, job.arc_fp) != EOF;
@@ -352,7 +334,7 @@ bool end_archive(archive_job& job) {
 
 }  // namespace
 
-int create_archive(archive_job& job) {
+int create_archive(archive_job& job, AddState& state) {
   std::string temp;
   errno = 0;
   FILE* fp = create_new_archive(job.archive, temp);
@@ -367,11 +349,11 @@ int create_archive(archive_job& job) {
   for (file_entry& e : job.files) {
     if (failed) break;
     if (e.is_archive) continue;
-    failed = add_item(job, e, 0);
+    failed = add_item(job, state, e, 0);
   }
-  if (!failed && job.batch_fp) failed = store_batch_file(job);
+  if (!failed && job.batch_fp) failed = store_batch_file(job, state);
   errno = 0;
-  if (!failed && std::fputc(0, job.arc_fp) == EOF) failed = write_failed("Couldn't write");
+  if (!failed && std::fputc(0, job.arc_fp) == EOF) failed = write_failed(state, "Couldn't write");
 
   // The archive gets its name only once it is complete: a run cut short
   // leaves nothing under it.
@@ -393,7 +375,7 @@ int create_archive(archive_job& job) {
   return 0;
 }
 
-int update_archive(archive_job& job) {
+int update_archive(archive_job& job, AddState& state) {
   if (int err = check_writable(job.archive)) {
     job.error = err;
     return 1;
@@ -439,7 +421,7 @@ int update_archive(archive_job& job) {
   }
   fseeko(in, job.start_pos, SEEK_SET);
   print_list_heading(list_level(job));
-  build_key_order(job);
+  build_key_order(job, state);
 
   // An archive that holds only its end marker takes the new members.
   member_header* h = nullptr;
@@ -450,7 +432,7 @@ int update_archive(archive_job& job) {
     file_entry* e = nullptr;
     if (job.batch_fp && compare_nocase(old.name, "Apply-Ea.Cmd") == 0) {
       std::printf("Delete %s\n", old.name.c_str());
-    } else if (!(e = find_entry(job, old.ea_owner.empty() ? old.name : old.ea_owner))) {
+    } else if (!(e = find_entry(job, state, old.ea_owner.empty() ? old.name : old.ea_owner))) {
       if (job.opt.verbose) std::printf("keep      %s\n", old.name.c_str());
       fseeko(in, old.hdr_pos, SEEK_SET);
       if (!copy_span(job.arc_fp, in, old.span(), why)) {
@@ -463,7 +445,7 @@ int update_archive(archive_job& job) {
       if (job.opt.verbose) std::printf("Delete    %s\n", old.name.c_str());
     } else {
       if (job.opt.verbose) std::printf("Replace   %s\n", old.name.c_str());
-      failed = add_item(job, *e, 0);
+      failed = add_item(job, state, *e, 0);
       // A file that could not be stored (unreadable, say) leaves its old
       // member in place rather than losing it.
       if (!failed && !(e->flags & FT_STORED)) {
@@ -491,13 +473,13 @@ int update_archive(archive_job& job) {
   for (file_entry& e : job.files) {
     if (failed) break;
     if (e.is_archive || (e.flags & FT_STORED)) continue;
-    failed = add_item(job, e, 0);
+    failed = add_item(job, state, e, 0);
   }
-  if (!failed && job.batch_fp) failed = store_batch_file(job);
+  if (!failed && job.batch_fp) failed = store_batch_file(job, state);
   if (failed) {
     std::fclose(job.arc_fp);
     job.arc_fp = nullptr;
-  } else if (!end_archive(job)) {
+  } else if (!end_archive(job, state)) {
     failed = 1;
   }
   std::fclose(in);
@@ -518,11 +500,13 @@ int update_archive(archive_job& job) {
   return 0;
 }
 
+AddState::AddState(long pid)
+    : ea_file_work("eafile." + std::to_string(pid) + ".tmp"),
+      ea_dir_work("eadir." + std::to_string(pid) + ".tmp") {}
+
 int cmd_add(archive_job& job) {
-  state = AddState{};
+  AddState state(getpid());
   set_abort_file("");
-  state.ea_file_work = "eafile." + std::to_string(getpid()) + ".tmp";
-  state.ea_dir_work = "eadir." + std::to_string(getpid()) + ".tmp";
   set_abort_work_files(state.ea_file_work, state.ea_dir_work);
   static bool registered = false;
   if (!registered) {
@@ -537,10 +521,10 @@ int cmd_add(archive_job& job) {
   int result;
   if (host::exists(job.archive)) {
     std::printf("UPDATING : %s\n", job.archive.c_str());
-    result = update_archive(job);
+    result = update_archive(job, state);
   } else {
     std::printf("CREATING : %s\n", job.archive.c_str());
-    result = create_archive(job);
+    result = create_archive(job, state);
   }
   job.arc_fp = nullptr;
   job.cur_hdr = nullptr;
@@ -579,7 +563,6 @@ int cmd_add(archive_job& job) {
 
   drop_batch_file(job);
   release_file_table(job);
-  state.key_order.clear();
   if (!job.ea_buffer.empty()) {
     host::remove_file(state.ea_dir_work);
     host::remove_file(state.ea_file_work);

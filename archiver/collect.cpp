@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <new>
 
+#include "dospath.h"
 #include "filewalk.h"
 #include "header.h"
 #include "host.h"
@@ -48,7 +49,7 @@ int file_found(search_handle& h, archive_job& job) {
   if (job.opt.modified_only && !(h.attrib & host::ATTR_ARCHIVE)) return 1;
   if (table_full(job)) return 0;
   unsigned flags = FT_FILE | (has_eas(job, h.ea_size) ? FT_EAS : 0);
-  return add_entry(job, to_slash(h.path), flags, 378) ? 1 : 0;
+  return add_entry(job, host::to_slashes(h.path), flags, 378) ? 1 : 0;
 }
 
 int dir_found(search_handle& h, archive_job& job) {
@@ -56,7 +57,7 @@ int dir_found(search_handle& h, archive_job& job) {
   if (table_full(job)) return 0;
   unsigned long ea_size = host::ea_list_size(h.path);
   unsigned flags = FT_DIR | (has_eas(job, ea_size) ? FT_EAS : 0);
-  return add_entry(job, to_slash(h.path), flags, 410) ? 1 : 0;
+  return add_entry(job, host::to_slashes(h.path), flags, 410) ? 1 : 0;
 }
 
 // A specification that names an existing file (no wildcards).  A FIFO,
@@ -99,11 +100,11 @@ bool has_eas(const archive_job& job, unsigned long ea_size) {
 }
 
 std::string table_sort_key(const archive_job& job, const std::string& name) {
-  return job.opt.subdirs ? name : base_name(name);
+  return std::string(job.opt.subdirs ? name : host::file_name_part(name));
 }
 
 std::string stored_path(const std::string& name) {
-  std::string s = strip_root(to_slash(name));
+  std::string s(host::without_root(host::to_slashes(name)));
   for (;;) {
     if (s.compare(0, 2, "./") == 0) s.erase(0, 2);
     else if (s.compare(0, 3, "../") == 0) s.erase(0, 3);
@@ -130,7 +131,7 @@ bool collect_files(archive_job& job) {
   bool stopped = false;
   for (const std::string& given : job.specs) {
     if (stopped) break;
-    std::string spec = to_slash(given);
+    std::string spec = host::to_slashes(given);
     if (names_a_file(spec)) {
       // Named exactly: taken whatever its archive bit, but held to the limit.
       if (table_full(job)) break;
@@ -139,13 +140,10 @@ bool collect_files(archive_job& job) {
       continue;
     }
     if (spec.find_first_of("*?") == std::string::npos && host::is_directory(spec)) {
-      if (!spec.empty() && spec.back() != '/' && spec.back() != ':') spec.push_back('/');
-      spec.push_back('*');
+      spec = host::join_path(spec, "*", '/');
     }
-    std::string base = dir_part(spec);
-    if (!base.empty() && base.back() == '/' && base.size() > 1 && base[base.size() - 2] != ':')
-      base.pop_back();
-    std::string pattern = base_name(spec);
+    std::string base = host::dir_part(spec);
+    std::string pattern(host::file_name_part(spec));
     if (pattern.empty()) pattern = "*";
     if (job.opt.subdirs && !job.opt.ignore_eas && !base.empty() &&
         has_eas(job, host::ea_list_size(base))) {
@@ -166,7 +164,7 @@ bool collect_files(archive_job& job) {
     std::vector<key> keys;
     keys.reserve(job.files.size());
     for (const auto& e : job.files) {
-      std::string n = job.opt.subdirs ? stored_path(e.name) : base_name(e.name);
+      std::string n = job.opt.subdirs ? stored_path(e.name) : std::string(host::file_name_part(e.name));
       for (auto& ch : n) ch = char(std::tolower(static_cast<unsigned char>(ch)));
       keys.push_back(key{n, identify(e.name)});
     }

@@ -3,15 +3,24 @@
 // final inversion.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // 256 entries; entry i is i shifted right eight times with 0xA001 folded in
-// whenever a one bit falls out.  The table is valid from program start (it is
-// constant-initialized); make_crc_table() fills it again and may be called
-// any number of times.
-extern uint16_t crc_table[256];
+// whenever a one bit falls out.
+constexpr std::array<uint16_t, 256> make_crc_table() {
+  std::array<uint16_t, 256> t{};
+  for (unsigned i = 0; i < 256; i++) {
+    unsigned c = i;
+    for (int k = 0; k < 8; k++) c = (c >> 1) ^ ((c & 1) ? 0xA001u : 0u);
+    t[i] = uint16_t(c);
+  }
+  return t;
+}
 
-void make_crc_table();
+// The table in use, made by the compiler: right from program start, for code
+// that runs before main() too, and never changed.
+inline constexpr std::array<uint16_t, 256> crc_table = make_crc_table();
 
 // Folds `count` bytes of `buffer` into `crc`, in order, and returns the new
 // CRC.  A CRC of the format starts at 0.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -8,20 +9,21 @@
 namespace {
 
 TEST(Crc16, TableEntries) {
-  make_crc_table();
   EXPECT_EQ(crc_table[0], 0x0000);
   EXPECT_EQ(crc_table[1], 0xC0C1);
   EXPECT_EQ(crc_table[128], 0xA001);
   EXPECT_EQ(crc_table[255], 0x4040);
 }
 
-TEST(Crc16, MakeTableFillsAnEmptiedTable) {
-  uint16_t saved[256];
-  std::memcpy(saved, crc_table, sizeof saved);
-  std::memset(crc_table, 0, sizeof crc_table);
-  make_crc_table();
-  EXPECT_EQ(0, std::memcmp(saved, crc_table, sizeof saved));
-  EXPECT_EQ(crc_table[255], 0x4040);
+// The table in use is made by the compiler; made again at run time it is
+// the same, entry by entry.
+TEST(Crc16, MakeTableGivesTheTableInUse) {
+  volatile bool at_run_time = true;  // not folded into a constant
+  std::array<uint16_t, 256> made{};
+  if (at_run_time) made = make_crc_table();
+  EXPECT_EQ(made, crc_table);
+  EXPECT_EQ(made[255], 0x4040);
+  static_assert(crc_table[255] == 0x4040 && crc_table[128] == 0xA001);
 }
 
 TEST(Crc16, KnownValues) {

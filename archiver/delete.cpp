@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "dospath.h"
 #include "filewalk.h"
 #include "header.h"
 #include "host.h"
@@ -25,9 +26,10 @@ int give_up(FILE*& out, const std::string& temp, const std::string& archive,
 
 // The extension of the archive's name ("" when it has none).
 std::string extension_of(const std::string& archive) {
-  std::string name = base_name(archive);
+  // A leading dot counts too: ".lzh" keeps its name as the extension.
+  std::string_view name = host::file_name_part(archive);
   auto dot = name.rfind('.');
-  return dot == std::string::npos ? std::string() : name.substr(dot);
+  return std::string(dot == std::string::npos ? std::string_view() : name.substr(dot));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "codec.h"
 #include "collect.h"
 #include "crc.h"
+#include "dospath.h"
 #include "extract.h"
 #include "fatal.h"
 #include "filewalk.h"
@@ -64,11 +65,6 @@ void put_entry(unsigned char* p, const host::ExtAttr& ea) {
 // A name the system accepts: no zero byte inside.
 bool usable_name(const unsigned char* name, size_t n) {
   return n > 0 && std::memchr(name, 0, n) == nullptr;
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -276,8 +272,9 @@ int save_eas(archive_job& job, const std::string& path, const char* work_file) {
 }
 
 std::string ea_member_name(const archive_job& job, const std::string& file) {
-  std::string name = to_slash(file);
-  return (job.opt.subdirs ? dir_part(name) : std::string()) + "EAS/" + base_name(name);
+  std::string name = host::to_slashes(file);
+  return std::string(job.opt.subdirs ? host::dir_prefix(name) : "") + "EAS/" +
+         std::string(host::file_name_part(name));
 }
 
 namespace {
@@ -342,7 +339,7 @@ bool begin_batch_file(archive_job& job) {
   return true;
 }
 
-int store_batch_file(archive_job& job) {
+int store_batch_file(archive_job& job, AddState& state) {
   if (!job.batch_fp) return 0;
   // Without a single EAUTIL line (no list could be kept) it has no use.
   if (std::ftell(job.batch_fp) == job.batch_header_end) {
@@ -352,7 +349,7 @@ int store_batch_file(archive_job& job) {
   std::fclose(job.batch_fp);
   job.batch_fp = nullptr;
   file_entry batch_entry{EA_BATCH_NAME, FT_FILE, false};
-  int result = add_item(job, batch_entry, 0);
+  int result = add_item(job, state, batch_entry, 0);
   host::remove_file(EA_BATCH_NAME);
   batch.pending = 0;
   return result;
@@ -554,7 +551,7 @@ extracted_batch apply_ea_members(archive_job& job) {
     if (is_dir_member(h)) continue;
     if (h.ea_owner.empty()) {
       // The archive's batch file, once extracted, has done its work here.
-      if (upper(strip_root(h.name)) == upper(EA_BATCH_NAME)) {
+      if (compare_nocase(std::string(host::without_root(h.name)), EA_BATCH_NAME) == 0) {
         for (const auto& spec : job.specs) {
           if (!name_matches(h.name, spec)) continue;
           std::string part = job.opt.subdirs ? archive_path(h.name) : archive_file_name(h.name);
@@ -645,7 +642,7 @@ int make_dir_with_eas(archive_job& job, const std::string& dir, uint32_t size) {
 
 int make_dir_with_eas(archive_job& job, const OutputPath& dir, uint32_t size) {
   unsigned char* buffer = ea_work_buffer(job);
-  std::string name = to_slash(dir.shown);
+  std::string name = host::to_slashes(dir.shown);
   while (name.size() > 1 && name.back() == '/') name.pop_back();
   FILE* fp = host::open_file(EA_DIR_TMP, "rb");
   if (!fp) {

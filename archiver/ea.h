@@ -30,6 +30,7 @@
 struct archive_job;
 struct file_entry;
 struct OutputPath;
+struct AddState;
 
 // The work buffer, and so the longest list: 65535 bytes of list.
 constexpr size_t EA_BUFFER_SIZE = 65536;
@@ -108,9 +109,10 @@ std::string ea_member_name(const archive_job& job, const std::string& file);
 // the file cannot be created (with a message).
 bool begin_batch_file(archive_job& job);
 void write_batch_header(archive_job& job);
-// Closes the batch file, stores it as the member "Apply-Ea.Cmd" (add_item)
-// and deletes it.  The add_item result; 0 when there is no batch file.
-int store_batch_file(archive_job& job);
+// Closes the batch file, stores it as the member "Apply-Ea.Cmd" (add_item
+// with the command's `state`) and deletes it.  The add_item result; 0 when
+// there is no batch file.
+int store_batch_file(archive_job& job, AddState& state);
 // Closes and deletes an unfinished batch file (after a failed add).
 void drop_batch_file(archive_job& job);
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "codec.h"
+#include "dospath.h"
 #include "ea.h"
 #include "fatal.h"
 #include "fcopy.h"
@@ -20,9 +21,9 @@
 #include "list.h"
 #include "member_name.h"
 #include "methods.h"
-#include "unix_meta.h"
 #include "output_path.h"
 #include "prompts.h"
+#include "unix_meta.h"
 #include "zq32.h"
 
 namespace {
@@ -116,7 +117,7 @@ void stamp_directory(archive_job& job, const OutputPath& dir, uint32_t stamp) {
 }
 
 void make_member_dir(const OutputPath& dir) {
-  if (make_output_dirs(dir)) std::printf("md %s\n", to_slash(dir.shown).c_str());
+  if (make_output_dirs(dir)) std::printf("md %s\n", host::to_slashes(dir.shown).c_str());
 }
 
 // The line ending of a member that did not decode.
@@ -134,7 +135,7 @@ void report_decoded(archive_job& job, Decoded d, bool dir_member) {
 int extract_dir_member(archive_job& job, const OutputPath& dir) {
   if (job.opt.skip_empty_dirs) return 1;
   member_header& h = *job.cur_hdr;
-  std::string name = to_slash(dir.shown);
+  std::string name = host::to_slashes(dir.shown);
   if (h.orig_size == 0) {
     if (job.opt.test_only) return 1;
     make_member_dir(dir);
@@ -371,7 +372,7 @@ int cmd_extract(archive_job& job) {
   std::string saved_dir = host::current_dos_dir();
   if (!job.specs.empty() && host::set_current_dir(job.specs[0])) {
     const std::string& spec = job.specs[0];
-    if (spec.size() >= 2 && spec[1] == ':') host::set_current_drive(spec[0]);
+    if (char drive = host::path_drive(spec)) host::set_current_drive(drive);
     job.target_dir = host::current_dos_dir();
     // A directory on no drive comes back as a host path: it takes '/'.
     char sep = !job.target_dir.empty() && job.target_dir[0] == '/' ? '/' : '\\';

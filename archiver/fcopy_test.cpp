@@ -17,7 +17,6 @@ struct Case {
 };
 
 TEST(Fcopy, CountsCrcAndShortSources) {
-  make_crc_table();
   const Case cases[] = {
       {"nothing", 100, 0, 0, ""},
       {"one full block", 20000, 16384, 16384, ""},
@@ -50,7 +49,6 @@ TEST(Fcopy, CountsCrcAndShortSources) {
 }
 
 TEST(Fcopy, CrcOfAbcAndWriteFailure) {
-  make_crc_table();
   FILE* src = std::tmpfile();
   std::fputs("abc", src);
   std::rewind(src);

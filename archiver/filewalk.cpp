@@ -7,26 +7,11 @@
 #include <cctype>
 #include <cstdio>
 
+#include "dospath.h"
 #include "header.h"
 #include "zq32.h"
 
 namespace {
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool has_drive(const std::string& s) {
-  return s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]));
-}
-
-std::string join(const std::string& dir, const std::string& name) {
-  if (dir.empty()) return name;
-  char last = dir.back();
-  if (last == '\\' || last == '/' || last == ':') return dir + name;
-  return dir + "/" + name;
-}
 
 int find_first(search_handle& h, const std::string& text, unsigned attrib) {
   if (h.check != 'D') {
@@ -73,23 +58,22 @@ bool is_symlink(const std::string& path) {
 // Directory parts are compared from the end, ignoring case; the file-name
 // parts as a wildcard pattern.
 int name_matches(const std::string& member, const std::string& spec) {
-  std::string m = to_slash(member);
-  std::string s = to_slash(spec);
-  std::string mname = base_name(m);
-  std::string sname = base_name(s);
-  if (!host::wild_match(sname, mname)) return 0;
-  std::string mdir = upper(dir_part(m));
-  std::string sdir = upper(dir_part(s));
-  if (has_drive(mdir)) mdir = mdir.substr(2);
-  if (has_drive(sdir)) sdir = sdir.substr(2);
-  if (sdir.size() > mdir.size()) return 0;
-  return mdir.compare(mdir.size() - sdir.size(), sdir.size(), sdir) == 0 ? 1 : 0;
+  std::string m = host::to_slashes(member);
+  std::string s = host::to_slashes(spec);
+  if (!host::wild_match(std::string(host::file_name_part(s)), std::string(host::file_name_part(m))))
+    return 0;
+  auto dir_below_drive = [](std::string_view path) {
+    std::string_view dir = host::dir_prefix(path);
+    if (host::path_drive(dir)) dir.remove_prefix(2);
+    return dir;
+  };
+  return host::ends_with_nocase(dir_below_drive(m), dir_below_drive(s)) ? 1 : 0;
 }
 
 int split_spec(const std::string& spec, std::string& dir, std::string& pattern) {
-  std::string s = to_slash(spec);
+  std::string s = host::to_slashes(spec);
   std::string drive;
-  if (has_drive(s)) {
+  if (host::path_drive(s)) {
     if (!host::set_current_drive(s[0])) return 0;
     drive = s.substr(0, 2);
     s.erase(0, 2);
@@ -98,12 +82,11 @@ int split_spec(const std::string& spec, std::string& dir, std::string& pattern) 
   std::string p(1, '*');
   if (!s.empty()) {
     bool wild = s.find_first_of("*?") != std::string::npos;
-    auto slash = s.rfind('/');
     if (!wild && host::is_directory(drive + s)) {
       d = s;
-    } else if (slash != std::string::npos) {
-      d = s.substr(0, slash + 1);
-      p = s.substr(slash + 1);
+    } else if (s.find('/') != std::string::npos) {
+      d = host::dir_prefix(s);
+      p = host::file_name_part(s);
     } else {
       p = s;
     }
@@ -122,9 +105,9 @@ int walk_dir(const std::string& dir, const std::string& pattern, unsigned attrib
   search_handle h;
   h.check = 'D';
   int result = 1;
-  if (find_first(h, join(dir, pattern), attrib)) {
+  if (find_first(h, host::join_path(dir, pattern, '/'), attrib)) {
     do {
-      h.path = join(dir, h.name);
+      h.path = host::join_path(dir, h.name, '/');
       if (!callback(h, job)) {
         result = 0;
         break;
@@ -142,12 +125,12 @@ int walk_tree(const std::string& dir, const std::string& pattern, unsigned attri
   search_handle h;
   h.check = 'D';
   std::vector<std::string> subdirs;
-  if (find_first(h, join(dir, "*"), attrib | host::ATTR_DIRECTORY)) {
+  if (find_first(h, host::join_path(dir, "*", '/'), attrib | host::ATTR_DIRECTORY)) {
     do {
       // Hidden (dot) directories are walked; "." and ".." and links to
       // directories are not, so the walk stays inside the tree and ends.
       if ((h.attrib & host::ATTR_DIRECTORY) && h.name != "." && h.name != ".." &&
-          !is_symlink(join(dir, h.name)))
+          !is_symlink(host::join_path(dir, h.name, '/')))
         subdirs.push_back(h.name);
     } while (find_next(h));
   }
@@ -156,7 +139,7 @@ int walk_tree(const std::string& dir, const std::string& pattern, unsigned attri
     search_handle entry;
     entry.check = 'D';
     entry.name = name;
-    entry.path = join(dir, name);
+    entry.path = host::join_path(dir, name, '/');
     entry.attrib = host::ATTR_DIRECTORY;
     if (dir_callback && !dir_callback(entry, dir_job)) return 0;
     if (!walk_tree(entry.path, pattern, attrib, file_callback, file_job, dir_callback, dir_job))

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "crc.h"
+#include "dospath.h"
 #include "fatal.h"
 #include "host.h"
 #include "member_name.h"
@@ -57,46 +58,6 @@ std::string ext_text(const unsigned char* p, size_t n, bool dir_separators) {
 }
 
 }  // namespace
-
-// ------------------------------------------------------------ path helpers
-
-std::string to_slash(std::string path) {
-  for (auto& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
-std::string to_backslash(std::string path) {
-  for (auto& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-std::string dir_part(const std::string& path) {
-  auto p = path.find_last_of("/\\");
-  if (p == std::string::npos) {
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-      return path.substr(0, 2);
-    return "";
-  }
-  return path.substr(0, p + 1);
-}
-
-std::string base_name(const std::string& path) {
-  auto p = path.find_last_of("/\\");
-  if (p != std::string::npos) return path.substr(p + 1);
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-    return path.substr(2);
-  return path;
-}
-
-std::string strip_root(const std::string& path) {
-  size_t i = 0;
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-    i = 2;
-  while (i < path.size() && (path[i] == '/' || path[i] == '\\')) i++;
-  return path.substr(i);
-}
 
 // ----------------------------------------------------------------- methods
 
@@ -392,7 +353,7 @@ HeaderResult HeaderParser::finish() {
     r.status = HeaderStatus::damaged;
     return r;
   }
-  h.name = to_slash(h.name);
+  h.name = host::to_slashes(h.name);
   if (h.has_unix_time) {
     host::DosDateTime dt = host::to_dos_datetime(time_t(h.unix_time));
     h.stamp = (uint32_t(dt.date) << 16) | dt.time;
@@ -504,20 +465,20 @@ int64_t find_archive_start(FILE* fp) {
 // ----------------------------------------------------------------- writing
 
 int write_member_header(archive_job& job, FILE* fp, member_header& hdr, int write) {
-  std::string stored = hdr.dir.empty() ? hdr.name : base_name(hdr.name);
+  std::string stored(hdr.dir.empty() ? hdr.name : host::file_name_part(hdr.name));
   std::string long_name;
   if (stored.size() > 64) {
     if (hdr.dir.empty()) {
-      hdr.dir = dir_part(hdr.name);
+      hdr.dir = host::dir_prefix(hdr.name);
       if (!hdr.dir.empty() && hdr.dir.back() == '/') hdr.dir.pop_back();
     }
-    stored = base_name(hdr.name);
+    stored = host::file_name_part(hdr.name);
     if (stored.size() > 64) {
       long_name = stored;
       stored = "LongName.OS2";
     }
   }
-  stored = to_backslash(stored);
+  stored = host::to_backslashes(stored);
   const size_t N = stored.size();
 
   // Extended headers (type, data) in the order they are written.
@@ -529,7 +490,7 @@ int write_member_header(archive_job& job, FILE* fp, member_header& hdr, int writ
     b.push_back(0xFF);
     ext.push_back(std::move(b));
   };
-  if (!hdr.dir.empty()) add_ext(0x02, to_slash(hdr.dir));
+  if (!hdr.dir.empty()) add_ext(0x02, host::to_slashes(hdr.dir));
   // The bare file name: other programs would keep a final 0xFF as part of it.
   if (!long_name.empty()) {
     std::vector<unsigned char> b;
@@ -538,7 +499,8 @@ int write_member_header(archive_job& job, FILE* fp, member_header& hdr, int writ
     ext.push_back(std::move(b));
   }
   if (job.ea_member) {
-    std::string owner = job.opt.subdirs ? strip_root(to_slash(job.ea_owner)) : base_name(job.ea_owner);
+    std::string slashed = host::to_slashes(job.ea_owner);
+    std::string owner(job.opt.subdirs ? host::without_root(slashed) : host::file_name_part(slashed));
     add_ext(0x4F, owner);
   }
 

@@ -92,9 +92,5 @@ bool method_is(const member_header& hdr, const char* method);
 // Directory members: the directory bit, or the method "-lhd-".
 bool is_dir_member(const member_header& hdr);
 
-// Path helpers.  Member names are slash-separated inside the program.
-std::string to_slash(std::string path);
-std::string to_backslash(std::string path);
-std::string dir_part(const std::string& path);   // up to and including the last slash
-std::string base_name(const std::string& path);  // after the last slash (and a drive)
-std::string strip_root(const std::string& path); // without drive and leading slashes
+// Member names are slash-separated inside the program; host/dospath.h takes
+// them apart.

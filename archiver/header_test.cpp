@@ -83,7 +83,6 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 
 class HeaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { make_crc_table(); }
   archive_job job;
 };
 
@@ -341,28 +340,6 @@ TEST_F(HeaderTest, NoHeaderAtAllIsNotAnArchive) {
   }
   EXPECT_EQ(code, 3);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nFile is not an zq/2 archive.\n");
-}
-
-TEST(PathHelpers, Table) {
-  struct Case {
-    std::string in, dir, base, root;
-  };
-  const Case cases[] = {
-      {"docs/readme.txt", "docs/", "readme.txt", "docs/readme.txt"},
-      {"c:\\work\\a.c", "c:\\work\\", "a.c", "work\\a.c"},
-      {"c:a.c", "c:", "a.c", "a.c"},
-      {"//net/x", "//net/", "x", "net/x"},
-      {"plain", "", "plain", "plain"},
-      {"dir/", "dir/", "", "dir/"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(dir_part(c.in), c.dir);
-    EXPECT_EQ(base_name(c.in), c.base);
-    EXPECT_EQ(strip_root(c.in), c.root);
-  }
-  EXPECT_EQ(to_slash("a\\b\\c"), "a/b/c");
-  EXPECT_EQ(to_backslash("a/b/c"), "a\\b\\c");
 }
 
 TEST(Methods, ComparedWithoutCaseAndDirectoriesRecognised) {

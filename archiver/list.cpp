@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "dospath.h"
 #include "filewalk.h"
 #include "header.h"
 #include "host.h"
@@ -29,9 +30,9 @@ std::string attr_text(uint8_t attr) {
   return s;
 }
 
-bool has_path(const std::string& name) { return name.find_first_of("\\/:,") != std::string::npos; }
-
 }  // namespace
+
+bool has_path(const std::string& name) { return name.find_first_of("\\/:,") != std::string::npos; }
 
 void print_list_heading(int verbose) {
   if (verbose) {
@@ -119,7 +120,7 @@ int list_archive(search_handle& entry, archive_job& job) {
       if (job.opt.verbose) {
         std::string trimmed = is_link ? link : h->name;  // "dir/" of other programs names "dir"
         while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-        std::string file = base_name(trimmed);
+        std::string file(host::file_name_part(trimmed));
         std::printf(" %s", has_path(is_link ? link : h->name) ? "+" : " ");
         if (file.size() < 16) {
           std::printf("%s\n", file.c_str());

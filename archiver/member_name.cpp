@@ -1,6 +1,7 @@
 // Member names as extraction uses them.
 #include "member_name.h"
 
+#include "dospath.h"
 #include "fatal.h"
 #include "host.h"
 
@@ -11,24 +12,13 @@
 #include <iconv.h>
 #include <cstdint>
 
-namespace {
-
-bool is_drive_prefix(const std::string& s, size_t at) {
-  return at + 1 < s.size() && s[at + 1] == ':' &&
-         std::isalpha(static_cast<unsigned char>(s[at])) && static_cast<unsigned char>(s[at]) < 0x80;
-}
-
-}  // namespace
-
 std::string archive_path(const std::string& name) {
-  std::string s = name;
-  for (auto& c : s)
-    if (c == '\\') c = '/';
+  std::string s = host::to_slashes(name);
   size_t i = 0;
   for (;;) {
     if (i < s.size() && s[i] == '/') {
       i++;
-    } else if (is_drive_prefix(s, i)) {
+    } else if (host::path_drive(std::string_view(s).substr(i))) {
       i += 2;
     } else {
       break;
@@ -49,8 +39,7 @@ std::string archive_path(const std::string& name) {
 
 std::string archive_file_name(const std::string& name) {
   std::string path = archive_path(name);
-  size_t slash = path.rfind('/');
-  return archive_path(slash == std::string::npos ? path : path.substr(slash + 1));
+  return archive_path(std::string(host::file_name_part(path)));
 }
 
 bool has_parent_component(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "dospath.h"
 #include "header.h"
 #include "host.h"
 #include "zq32.h"
@@ -68,7 +69,7 @@ FILE* open_output(archive_job& job, const OutputPath& path, uint64_t orig_size) 
 
 int make_path(std::string& path) {
   if (path.empty()) return 1;
-  path = to_slash(path);
+  path = host::to_slashes(path);
   if (path.size() > 1 && path.back() == '/' && !(path.size() == 3 && path[1] == ':')) path.pop_back();
   if (path.empty()) return 1;
   auto slash = path.rfind('/');

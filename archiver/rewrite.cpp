@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "dospath.h"
 #include "fcopy.h"
 #include "header.h"
 #include "host.h"
@@ -36,7 +37,7 @@ std::string random_part() {
 }
 
 std::string host_dir_of(const std::string& archive) {
-  std::string dir = dir_part(archive);
+  std::string dir(host::dir_prefix(archive));
   std::string h = dir.empty() ? std::string(".") : host::to_host_path(dir);
   return h.empty() ? std::string(".") : h;
 }
@@ -67,7 +68,7 @@ SignalBlock::~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
 FILE* create_temp_beside(const std::string& archive, const std::string& prefix,
                          const std::string& ext, std::string& name) {
   for (int attempt = 0; attempt < 100; attempt++) {
-    std::string candidate = dir_part(archive) + prefix + random_part() + ext;
+    std::string candidate = std::string(host::dir_prefix(archive)) + prefix + random_part() + ext;
     std::string h = host::to_host_path(candidate);
     if (h.empty()) {
       errno = ENOENT;

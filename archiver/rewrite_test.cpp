@@ -20,7 +20,6 @@ namespace {
 
 // An archive image of two stored members and the end marker.
 std::vector<unsigned char> two_members(std::vector<long>& positions) {
-  make_crc_table();
   archive_job job;
   FILE* fp = std::tmpfile();
   for (const char* name : {"first.txt", "second.txt"}) {

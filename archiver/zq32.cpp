@@ -14,9 +14,11 @@
 
 #include "add.h"
 #include "delete.h"
+#include "dospath.h"
 #include "extract.h"
 #include "fatal.h"
 #include "host.h"
+#include "host_fatal.h"
 #include "list.h"
 #include "prompts.h"
 
@@ -253,17 +255,11 @@ int parse_command_line(int& argc, char** argv, zq_options& options) {
     for (int k = 3; k < argc; k++) rest.push_back(argv[k]);
   }
 
-  for (auto& c : options.archive)
-    if (c == '\\') c = '/';
-  auto slash = options.archive.rfind('/');
-  std::string last = slash == std::string::npos ? options.archive : options.archive.substr(slash + 1);
-  if (last.find('.') == std::string::npos) options.archive += ".Lzh";
+  options.archive = host::to_slashes(options.archive);
+  if (host::file_name_part(options.archive).find('.') == std::string_view::npos)
+    options.archive += ".Lzh";
 
-  for (auto& spec : rest) {
-    for (auto& c : spec)
-      if (c == '\\') c = '/';
-    options.specs.push_back(spec);
-  }
+  for (const auto& spec : rest) options.specs.push_back(host::to_slashes(spec));
   if (options.specs.empty() && command != 'D') options.specs.push_back("*");
   if (command == 'V') options.verbose = 1;
   options.move = command == 'M';
@@ -280,6 +276,31 @@ int run_command(archive_job& job) {
   for (const command_entry* e = command_table; e->letter; e++)
     if (e->letter == job.opt.command) return e->handler(job);
   return 1;
+}
+
+int zq32_main(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '?') {
+    show_banner();
+    return 1;
+  }
+  int rc = 1;
+  try {
+    zq_options options;
+    rc = parse_command_line(argc, argv, options);
+    if (rc == PARSE_OK) {
+      archive_job job(options);
+      rc = run_command(job);
+      report_error(job.error);
+    }
+  } catch (const FatalError& e) {
+    rc = e.exit_code;
+  } catch (const host::Fatal& e) {
+    rc = host::report_fatal(e);
+  } catch (const std::bad_alloc&) {
+    std::printf("\nOut of memory\n");
+    rc = 3;
+  }
+  return rc;
 }
 
 // The runtime's description of an error number.  The C library has a text

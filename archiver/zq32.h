@@ -104,6 +104,12 @@ void show_version();
 // Runs the handler of the command letter; the exit code.
 int run_command(archive_job& job);
 
+// The whole program short of ending the process: the banner without
+// arguments, else the command line parsed and its command run.  A fault
+// that stopped the run (FatalError, host::Fatal, memory running out) has
+// printed its message and gives the exit status.  Returns the exit status.
+int zq32_main(int argc, char** argv);
+
 // Prints the system description of a recorded error number on the error
 // output, one line without prefix, when it is not 0.
 void report_error(int error);

@@ -1,10 +1,16 @@
 #include "zq32.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "host.h"
 
 namespace {
 
@@ -155,6 +161,103 @@ TEST(Banner, FrameAndWidth) {
   EXPECT_EQ(out.substr(0, 6), "\u2588\u2580");
   EXPECT_EQ(out.substr(out.size() - 6), "\u2584\u2588");
   unsetenv("LANG");
+}
+
+// Whole runs of the program in a scratch directory that is the current
+// directory: a damaged archive or a failing command gives its status and
+// message, and the process goes on to the next run.
+class Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("DOS_DRIVES", "", 1);
+    host::reset_drive_map();
+    root = std::filesystem::temp_directory_path() /
+           ("zq32prog_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    old_cwd = std::filesystem::current_path();
+    std::filesystem::current_path(root);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd);
+    std::filesystem::remove_all(root);
+  }
+
+  struct Run {
+    int status;
+    std::string out, err;
+  };
+  static Run zq32(std::vector<std::string> args) {
+    args.insert(args.begin(), "zq32");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Run r;
+    r.status = zq32_main(int(args.size()), argv.data());
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+  }
+  static void write(const std::string& name, const std::string& data) {
+    std::ofstream(name, std::ios::binary) << data;
+  }
+  // Bytes that do not pack: the member is stored as it is, so a changed
+  // byte in the middle of the archive lies in its data.
+  static std::string unpackable(size_t n) {
+    std::string s;
+    uint32_t x = 12345;
+    for (size_t i = 0; i < n; i++) {
+      x = x * 1103515245u + 12345u;
+      s.push_back(char(x >> 24));
+    }
+    return s;
+  }
+
+  std::filesystem::path root, old_cwd;
+};
+
+TEST_F(Program, CommandsOnDamagedArchivesReturnTheirStatus) {
+  struct Case {
+    const char* name;
+    void (*damage)(const std::string& archive);
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // a line the run prints
+    const char* err;  // what it writes to the error output ("" for nothing)
+  } cases[] = {
+      {"intact", [](const std::string&) {}, {"t", "arc.lzh"}, 0, "2 files.", ""},
+      {"a byte of a member changed",
+       [](const std::string& a) {
+         std::fstream f(a, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(700);
+         f.put('\x5A');
+       },
+       {"t", "arc.lzh"}, 1, "CRC Error", ""},
+      {"not an archive", [](const std::string& a) { write(a, "plain text, no headers\n"); },
+       {"t", "arc.lzh"}, 3, "File is not an zq/2 archive.", ""},
+      {"missing", [](const std::string& a) { std::filesystem::remove(a); }, {"x", "arc.lzh"}, 1,
+       "arc.lzh not found.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write("a.bin", unpackable(1200));
+    write("b.txt", "text to pack, text to pack, text to pack\n");
+    std::filesystem::remove("arc.lzh");
+    ASSERT_EQ(zq32({"a", "arc.lzh", "a.bin", "b.txt"}).status, 0);
+    c.damage("arc.lzh");
+    Run r = zq32(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, c.err);
+  }
+  // After all that the process still runs commands.
+  ASSERT_EQ(zq32({"a", "arc.lzh", "b.txt"}).status, 0);
+  Run again = zq32({"l", "arc.lzh"});
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_NE(again.out.find("b.txt"), std::string::npos) << again.out;
 }
 
 TEST(ErrorText, KnownAndUnknownNumbers) {

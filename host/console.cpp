@@ -37,6 +37,11 @@ std::unique_ptr<Console> set_console(std::unique_ptr<Console> c) {
   return old;
 }
 
+void end_of_input(Console& con) {
+  if (con.active()) con.end();
+  throw Fatal(END_OF_INPUT_STATUS);
+}
+
 void set_resize_handler(void (*handler)()) { resize_handler = handler; }
 
 void call_resize_handler() {
@@ -59,9 +64,11 @@ ScriptedConsole::ScriptedConsole(int rows, int cols)
       rows_(rows), cols_(cols), grid_rows_(rows), grid_cols_(cols) {}
 
 void ScriptedConsole::push_resize(int rows, int cols) {
-  keys_.push_back(-1);
+  keys_.push_back(SIZE_CHANGE);
   sizes_.emplace_back(rows, cols);
 }
+
+void ScriptedConsole::push_end_of_input() { keys_.push_back(INPUT_END); }
 
 void ScriptedConsole::apply_size(int rows, int cols) {
   rows_ = rows;
@@ -166,7 +173,11 @@ int ScriptedConsole::read_key() {
   for (;;) {
     if (next_ >= keys_.size()) throw ScriptExhausted();
     int k = keys_[next_++];
-    if (k == -1) {
+    if (k == INPUT_END) {
+      --next_;  // every later read ends the same way
+      end_of_input(*this);
+    }
+    if (k == SIZE_CHANGE) {
       auto [r, c] = sizes_[next_size_++];
       bool was_small = too_small();
       int old_rows = grid_rows_, old_cols = grid_cols_;
@@ -179,7 +190,7 @@ int ScriptedConsole::read_key() {
     }
     if (too_small()) {
       // Swallowed with the rest of an extended key.
-      if (k == 0 && next_ < keys_.size() && keys_[next_] != -1) ++next_;
+      if (k == 0 && next_ < keys_.size() && keys_[next_] >= 0) ++next_;
       continue;
     }
     return k;

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "host_fatal.h"
+
 namespace host {
 
 // The smallest grid the display works in, and the size of the scripted
@@ -95,6 +97,11 @@ std::unique_ptr<Console> set_console(std::unique_ptr<Console> c);
 // The terminal backend (ncurses).
 std::unique_ptr<Console> make_terminal_console();
 
+// The keyboard is gone (the terminal closed, standard input ended): ends
+// full-screen mode as after Alt-X, so the terminal is usable again, and
+// throws Fatal with END_OF_INPUT_STATUS.
+[[noreturn]] void end_of_input(Console& con);
+
 // The scripted backend: keys come from the script; when it runs dry,
 // read_key() throws ScriptExhausted (a test never blocks).
 class ScriptedConsole : public Console {
@@ -110,6 +117,10 @@ class ScriptedConsole : public Console {
   // swallowed, as the terminal does while it shows its "too small" message;
   // the change is announced (KEY_RESIZED) once the size is usable again.
   void push_resize(int rows, int cols);
+  // The input ends when the script reaches this point, as when the terminal
+  // goes away: read_key() ends full-screen mode and throws Fatal with
+  // END_OF_INPUT_STATUS.
+  void push_end_of_input();
   size_t keys_left() const;
   bool too_small() const { return rows_ < MIN_ROWS || cols_ < MIN_COLS; }
 
@@ -146,7 +157,10 @@ class ScriptedConsole : public Console {
   void apply_size(int rows, int cols);
 
   std::vector<uint16_t> cells_;
-  std::vector<int> keys_;  // raw keys still to deliver; -1: a size change
+  // Raw keys still to deliver; SIZE_CHANGE and INPUT_END mark the events.
+  static constexpr int SIZE_CHANGE = -1;
+  static constexpr int INPUT_END = -2;
+  std::vector<int> keys_;
   std::vector<std::pair<int, int>> sizes_;  // the size changes, in order
   size_t next_ = 0;
   size_t next_size_ = 0;

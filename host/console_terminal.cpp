@@ -862,7 +862,7 @@ int TerminalConsole::plain_read_key() {
   while (pending_.empty() && !input_eof_) read_one_key();
   tcsetattr(tty_fd_, TCSANOW, &g_emerg.saved_modes);
   g_emerg.armed = 0;
-  if (pending_.empty()) std::exit(1);  // the terminal went away
+  if (pending_.empty()) end_of_input(*this);  // the terminal went away
   int c = pending_.front();
   pending_.pop_front();
   return c;
@@ -881,10 +881,7 @@ int TerminalConsole::read_key() {
   if (!curses_on_ && tty_fd_ < 0) {
     // No terminal: keys are the bytes of standard input.
     int c = std::getchar();
-    if (c == EOF) {
-      if (active_) end();
-      std::exit(1);
-    }
+    if (c == EOF) end_of_input(*this);
     return c;
   }
   if (active_) flush();
@@ -895,11 +892,7 @@ int TerminalConsole::read_key() {
       return 0;
     }
     while (pending_.empty()) {
-      if (input_eof_) {
-        // The terminal went away: end as after Alt-X.
-        if (active_) end();
-        std::exit(1);
-      }
+      if (input_eof_) end_of_input(*this);  // the terminal went away
       if (resize_pending_ && active_ && curses_on_ && screen_ok()) break;
       read_one_key();
     }

@@ -35,6 +35,34 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+// Without a terminal the keys are the bytes of standard input; at its end
+// the backend throws Fatal with the end-of-input status (main() returns it)
+// instead of ending the process itself.  Run in a child on a session of its
+// own, so /dev/tty cannot be opened.
+TEST(TerminalWithoutATerminal, EndOfStandardInputThrowsTheStatus) {
+  char path[] = "/tmp/console-input-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "a", 1), 1);
+  close(fd);
+  EXPECT_EXIT(
+      {
+        setsid();
+        if (!std::freopen(path, "r", stdin)) std::exit(98);
+        auto con = host::make_terminal_console();
+        int first = con->read_key();
+        try {
+          con->read_key();
+        } catch (const host::Fatal& e) {
+          std::fprintf(stderr, "read %c, then ended: %d\n", first, e.status);
+          std::exit(e.status);
+        }
+        std::exit(99);
+      },
+      testing::ExitedWithCode(1), "read a, then ended: 1");
+  std::remove(path);
+}
+
 // The program run inside tmux: draws a test screen and reports every key.
 TEST(TerminalChild, Run) {
   const char* out = std::getenv("CONSOLE_TMUX_OUT");

@@ -146,6 +146,45 @@ TEST(ScriptedConsole, SizeChangesAreAnnouncedAndKeepTheCellsTheyShare) {
   }
 }
 
+// The end of the script's input ends the program as the terminal's does:
+// the keys before it arrive, then full-screen mode ends and Fatal carries
+// the status; reading again ends the same way.
+TEST(ScriptedConsole, EndOfInputEndsFullScreenModeAndThrowsTheStatus) {
+  struct Case {
+    const char* name;
+    bool full_screen;
+    std::vector<std::pair<int, int>> sizes;  // before the end of input
+    std::vector<int> got;                    // keys read before it
+  } cases[] = {
+      {"in full-screen mode", true, {}, {'a', 0, 0x44, 'x'}},
+      {"outside full-screen mode", false, {}, {'a', 0, 0x44, 'x'}},
+      {"while the terminal is too small", true, {{20, 70}}, {'a', 0, 0x44}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedConsole con;
+    if (c.full_screen) con.begin();
+    con.push_keys({'a', 0x4400});
+    for (auto [r, k] : c.sizes) con.push_resize(r, k);
+    con.push_keys({'x'});  // dropped when too small, else read
+    con.push_end_of_input();
+    con.push_keys({'z'});  // never read: the input has ended
+    std::vector<int> got;
+    int status = -1;
+    try {
+      for (;;) got.push_back(con.read_key());
+    } catch (const host::Fatal& e) {
+      status = e.status;
+    }
+    EXPECT_EQ(got, c.got);
+    EXPECT_EQ(status, host::END_OF_INPUT_STATUS);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(con.active());
+    EXPECT_TRUE(con.key_waiting()) << "the end is still there to read";
+    EXPECT_THROW(con.read_key(), host::Fatal);
+  }
+}
+
 TEST(Regrid, KeepsTheSharedCornerAndBlanksTheRest) {
   const std::vector<uint16_t> cells = {1, 2, 3, 4, 5, 6};  // 2 rows of 3
   EXPECT_EQ(host::regrid(cells, 2, 3, 3, 2, 0), (std::vector<uint16_t>{1, 2, 4, 5, 0, 0}));

@@ -60,11 +60,29 @@ std::string_view name_stem(std::string_view path) {
   return name.substr(0, name.size() - extension(name).size());
 }
 
-std::string join_path(std::string_view dir, std::string_view name) {
+std::string_view without_root(std::string_view path) {
+  if (path_drive(path)) path.remove_prefix(2);
+  while (!path.empty() && is_dos_slash(path.front())) path.remove_prefix(1);
+  return path;
+}
+
+std::string join_path(std::string_view dir, std::string_view name, char separator) {
   std::string out(dir);
-  if (!out.empty() && !is_dos_slash(out.back()) && out.back() != ':') out += '\\';
+  if (!out.empty() && !is_dos_slash(out.back()) && out.back() != ':') out += separator;
   out += name;
   return out;
+}
+
+std::vector<std::string_view> path_parts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t cut = path.find_first_of("\\/"); cut != std::string_view::npos;
+       cut = path.find_first_of("\\/", start)) {
+    parts.push_back(path.substr(start, cut - start));
+    start = cut + 1;
+  }
+  parts.push_back(path.substr(start));
+  return parts;
 }
 
 bool ends_with_nocase(std::string_view s, std::string_view tail) {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -56,10 +57,19 @@ std::string_view extension(std::string_view path);
 // The file-name part without its extension: "D:\A\README.TXT" -> "README".
 std::string_view name_stem(std::string_view path);
 
-// `dir` and `name` with one backslash between them; none is added after a
-// separator or a drive ("D:" + "X" -> "D:X"), and an empty `dir` gives
-// `name`.
-std::string join_path(std::string_view dir, std::string_view name);
+// The path below its root: without the drive and the separators that
+// follow it ("D:\A\B" -> "A\B", "\\X" -> "X", "D:A" -> "A").
+std::string_view without_root(std::string_view path);
+
+// `dir` and `name` with one `separator` (a backslash unless given) between
+// them; none is added after a separator or a drive ("D:" + "X" -> "D:X"),
+// and an empty `dir` gives `name`.
+std::string join_path(std::string_view dir, std::string_view name, char separator = '\\');
+
+// The parts between separators, in order, empty ones kept: "D:\A\B.TXT" ->
+// "D:", "A", "B.TXT"; "A\\B\" -> "A", "", "B", "".  One part more than
+// there are separators.
+std::vector<std::string_view> path_parts(std::string_view path);
 
 // True when `s` ends with `tail`, ignoring ASCII case (".ZIP" ends ".zip").
 bool ends_with_nocase(std::string_view s, std::string_view tail);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace host {
 namespace {
@@ -48,6 +49,34 @@ TEST(DosPath, Parts) {
   EXPECT_EQ(path_drive("z:\\"), 'Z');  // a lower-case letter is given in upper case
 }
 
+// The parts that stored names are made of: the directory prefix, the name
+// and the path below its root (drive and leading separators gone).
+TEST(DosPath, BelowTheRoot) {
+  struct Case {
+    const char* path;
+    const char* prefix;
+    const char* name;
+    const char* below_root;
+  } cases[] = {
+      {"docs/readme.txt", "docs/", "readme.txt", "docs/readme.txt"},
+      {"c:\\work\\a.c", "c:\\work\\", "a.c", "work\\a.c"},
+      {"c:a.c", "c:", "a.c", "a.c"},
+      {"//net/x", "//net/", "x", "net/x"},
+      {"\\/\\x\\", "\\/\\x\\", "", "x\\"},  // every leading separator goes
+      {"plain", "", "plain", "plain"},
+      {"dir/", "dir/", "", "dir/"},
+      {"D:", "D:", "", ""},
+      {"1:\\x", "1:\\", "x", "1:\\x"},  // only a letter makes a drive
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(dir_prefix(c.path), c.prefix);
+    EXPECT_EQ(file_name_part(c.path), c.name);
+    EXPECT_EQ(without_root(c.path), c.below_root);
+  }
+}
+
 TEST(DosPath, DriveSpec) {
   struct Case {
     const char* arg;
@@ -86,6 +115,7 @@ TEST(DosPath, Join) {
     const char* dir;
     const char* name;
     const char* joined;
+    char separator = '\\';
   } cases[] = {
       {"D:\\GAMES", "X.TXT", "D:\\GAMES\\X.TXT"},
       {"D:\\GAMES\\", "X.TXT", "D:\\GAMES\\X.TXT"},  // no doubled separator
@@ -94,8 +124,36 @@ TEST(DosPath, Join) {
       {"D:", "X", "D:X"},  // a bare drive stays relative to its current directory
       {"", "X", "X"},
       {"GAMES", "", "GAMES\\"},
+      // with the separator given
+      {"src/sub", "*.c", "src/sub/*.c", '/'},
+      {"src\\", "x", "src\\x", '/'},  // any separator already there counts
+      {"D:", "x", "D:x", '/'},
+      {"", "*", "*", '/'},
   };
-  for (const Case& c : cases) EXPECT_EQ(join_path(c.dir, c.name), c.joined) << c.dir << " + " << c.name;
+  for (const Case& c : cases) {
+    std::string joined = c.separator == '\\' ? join_path(c.dir, c.name) : join_path(c.dir, c.name, c.separator);
+    EXPECT_EQ(joined, c.joined) << c.dir << " + " << c.name;
+  }
+}
+
+TEST(DosPath, SplitAtSeparators) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"D:\\GAMES\\README.TXT", {"D:", "GAMES", "README.TXT"}},
+      {"samples\\A/B", {"samples", "A", "B"}},  // both separators count
+      {"D:\\", {"D:", ""}},                      // a root: an empty last part
+      {"\\TOP", {"", "TOP"}},
+      {"A\\\\B\\", {"A", "", "B", ""}},      // doubled and trailing separators
+      {"NAME", {"NAME"}},
+      {"", {""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (std::string_view p : path_parts(c.path)) got.emplace_back(p);
+    EXPECT_EQ(got, c.parts) << c.path;
+  }
 }
 
 TEST(DosPath, SuffixIgnoringCase) {
@@ -120,6 +178,8 @@ TEST(DosPath, SlashConversion) {
   } cases[] = {
       {"D:\\A/B\\C", "D:\\A\\B\\C", "D:/A/B/C"},
       {"plain", "plain", "plain"},
+      {"a\\b\\c", "a\\b\\c", "a/b/c"},
+      {"a/b/c", "a\\b\\c", "a/b/c"},
       {"", "", ""},
       {"//x\\\\", "\\\\x\\\\", "//x//"},
   };

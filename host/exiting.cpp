@@ -1,13 +1,16 @@
 // The exit routine: registered clean-up that runs once, at normal exit or
-// when SIGINT, SIGTERM or SIGHUP ends the program.
+// when SIGINT, SIGTERM or SIGHUP ends the program; and what main() does with
+// a Fatal.
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
 
 #include "host.h"
+#include "host_fatal.h"
 
 namespace host {
 
@@ -59,6 +62,14 @@ static void install_handlers() {
 void add_exit_routine(std::function<void()> routine) {
   if (!handlers_installed) install_handlers();
   exit_routines.push_back(std::move(routine));
+}
+
+int report_fatal(const Fatal& e) {
+  if (*e.what()) {
+    std::fprintf(stderr, "%s\n", e.what());
+    std::fflush(stderr);
+  }
+  return e.status;
 }
 
 }  // namespace host

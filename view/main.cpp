@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) argv[1] = help_option;
   try {
     return view_main(argc, argv);
-  } catch (const ProgramExit& e) {
-    return e.status;
+  } catch (const host::Fatal& e) {  // ProgramExit too
+    return host::report_fatal(e);
   }
 }

@@ -2,7 +2,7 @@
 // modes, and the ways the program ends.
 #pragma once
 
-#include <stdexcept>
+#include "host_fatal.h"
 
 // The program: returns the exit status of a normal end (0).
 int view_main(int argc, char** argv);
@@ -21,17 +21,16 @@ int view_main(int argc, char** argv);
 // (no video_done).  Used for missing drives, configuration and index files.
 [[noreturn]] void end_program(int status);
 
-// The one way discview ends early from below main(): exit_prog and
-// end_program print what they must and throw it; main() catches it and
-// returns the status, and the exit routine runs as at any end.  Nothing
-// else catches it, so every screen can be called (and tested) without
-// ending the process; a test reads the status and whether the console was
-// restored.
-struct ProgramExit : std::runtime_error {
-  int status;
+// The way discview ends early from below main(): exit_prog and end_program
+// print what they must and throw it.  It is a host::Fatal without a message,
+// the kind the host layer throws when the keyboard is gone, so main() has
+// one thing to catch and return the status of, and the exit routine runs as
+// at any end.  Nothing else catches it, so every screen can be called (and
+// tested) without ending the process; a test reads the status and whether
+// the console was restored.
+struct ProgramExit : host::Fatal {
   bool console_restored;  // true when exit_prog (with video_done) raised it
-  ProgramExit(int s, bool restored)
-      : std::runtime_error("program exit"), status(s), console_restored(restored) {}
+  ProgramExit(int s, bool restored) : host::Fatal(s), console_restored(restored) {}
 };
 
 // A printf format through tr: the translation when it has the same

@@ -62,7 +62,7 @@ class Start : public ScratchDiscOnConsole {
     testing::internal::CaptureStderr();
     try {
       o.status = view_main(a.argc(), a.argv.data());
-    } catch (const ProgramExit& e) {
+    } catch (const host::Fatal& e) {  // ProgramExit, or the keyboard gone
       o.ended = true;
       o.status = e.status;
     } catch (const host::ScriptExhausted&) {
@@ -293,6 +293,37 @@ TEST_F(Start, GivenDriveWithoutAnIndexStillStartsTheBrowser) {
   EXPECT_EQ(o.status, -1);
   EXPECT_EQ(o.err, "Cannot open `E:\\00_index.txt': No such file or directory\n");
   EXPECT_FALSE(con->active()) << "the message shows on the restored terminal";
+}
+
+// When the keyboard goes away (the terminal closed) on any screen, the
+// program ends with status 1 on a restored terminal, as after Alt-X.
+TEST_F(Start, TheEndOfInputEndsWithStatusOne) {
+  write("DISC/cdrom.cfg", "DISC_TITLE \"Sample\"\n");
+  write("DISC/dirs.txt", "GAMES      from the directory list\n");
+  write("DOCS/a.txt", "first\n");
+  map('D', "DISC");
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<int> keys;
+  } cases[] = {
+      {"the directory list", {"d:"}, {}},
+      {"the viewer", {at("DOCS/a.txt")}, {}},
+      {"the help screen of the list", {"d:"}, {KEY_F1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto fresh = std::make_unique<host::ScriptedConsole>();
+    con = fresh.get();
+    host::set_console(std::move(fresh));
+    con->push_keys(c.keys);
+    con->push_end_of_input();
+    Outcome o = run(c.args, {});
+    EXPECT_TRUE(o.ended);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "");
+    EXPECT_FALSE(con->active()) << "the terminal is restored";
+  }
 }
 
 TEST_F(Start, HostPathsOnTheCommandLine) {
