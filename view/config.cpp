@@ -146,10 +146,10 @@ const char* handle_line(const std::string& line) {
   return nullptr;
 }
 
-char* lookup_table(const std::vector<PROG_PATHS>& table, const char* fname) {
+const char* lookup_table(const std::vector<PROG_PATHS>& table, const char* fname) {
   if (!fname) return nullptr;
   for (const PROG_PATHS& rec : table)
-    if (host::ends_with_nocase(fname, rec.ext)) return const_cast<char*>(rec.prog);
+    if (host::ends_with_nocase(fname, rec.ext)) return rec.prog;
   return nullptr;
 }
 
@@ -209,8 +209,8 @@ void load_config(char drive, const char* arg_cfg) {
   }
 }
 
-char* prog_lookup(const char* fname) { return lookup_table(config.progs, fname); }
-char* uncmprs_lookup(const char* fname) { return lookup_table(config.uncmprs, fname); }
+const char* prog_lookup(const char* fname) { return lookup_table(config.progs, fname); }
+const char* uncmprs_lookup(const char* fname) { return lookup_table(config.uncmprs, fname); }
 
 int get_current_disc_num() {
   if (!config.cdrom_drive) return 0;

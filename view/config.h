@@ -40,8 +40,8 @@ void load_config(char drive, const char* arg_cfg);
 
 // Program for a file name: the first record whose ext matches the end of
 // fname ignoring case; null when none does.
-char* prog_lookup(const char* fname);
-char* uncmprs_lookup(const char* fname);
+const char* prog_lookup(const char* fname);
+const char* uncmprs_lookup(const char* fname);
 
 // Number of the disc in the drive (its "DISC #n" line), 0 when none.
 int get_current_disc_num();
