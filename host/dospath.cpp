@@ -78,6 +78,18 @@ std::string join_path(std::string_view dir, std::string_view name, char separato
   return out;
 }
 
+std::vector<std::string_view> path_parts(std::string_view path) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t cut = path.find_first_of("\\/"); cut != std::string_view::npos;
+       cut = path.find_first_of("\\/", start)) {
+    parts.push_back(path.substr(start, cut - start));
+    start = cut + 1;
+  }
+  parts.push_back(path.substr(start));
+  return parts;
+}
+
 bool ends_with_nocase(std::string_view s, std::string_view tail) {
   if (tail.size() > s.size()) return false;
   return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -69,6 +70,11 @@ std::string_view without_trailing_slashes(std::string_view path);
 // them; none is added after a separator or a drive ("D:" + "X" -> "D:X"),
 // and an empty `dir` gives `name`.
 std::string join_path(std::string_view dir, std::string_view name, char separator = '\\');
+
+// The parts between separators, in order, empty ones kept: "D:\A\B.TXT" ->
+// "D:", "A", "B.TXT"; "A\\B\" -> "A", "", "B", "".  One part more than
+// there are separators.
+std::vector<std::string_view> path_parts(std::string_view path);
 
 // True when `s` ends with `tail`, ignoring ASCII case (".ZIP" ends ".zip").
 bool ends_with_nocase(std::string_view s, std::string_view tail);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace host {
 namespace {
@@ -143,6 +144,26 @@ TEST(DosPath, Join) {
   for (const Case& c : cases) {
     std::string joined = c.separator == '\\' ? join_path(c.dir, c.name) : join_path(c.dir, c.name, c.separator);
     EXPECT_EQ(joined, c.joined) << c.dir << " + " << c.name;
+  }
+}
+
+TEST(DosPath, SplitAtSeparators) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"D:\\GAMES\\README.TXT", {"D:", "GAMES", "README.TXT"}},
+      {"samples\\A/B", {"samples", "A", "B"}},  // both separators count
+      {"D:\\", {"D:", ""}},                      // a root: an empty last part
+      {"\\TOP", {"", "TOP"}},
+      {"A\\\\B\\", {"A", "", "B", ""}},      // doubled and trailing separators
+      {"NAME", {"NAME"}},
+      {"", {""}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (std::string_view p : path_parts(c.path)) got.emplace_back(p);
+    EXPECT_EQ(got, c.parts) << c.path;
   }
 }
 

@@ -48,12 +48,14 @@ struct DisplayState {
   int cursorbar_endline = 0;
   BOOL multiline_cursor = FALSE;
   bool file_open = false;  // between scrollview_init and scrollview_done
-  st_stack indx_stck{};
-  int stck_lvl_count = 0;
+  // The outer screens, newest on top, and how many there are.
+  st_stack saved_screens{};
+  int saved_screen_count = 0;
   // Scratch lines for paging and for each scroll direction.
   line page_scratch, up_scratch, down_scratch;
   // The pattern of the previous search dialogue.
-  char last[PATTERN_MAX + 1] = "";
+  char last_pattern[PATTERN_MAX + 1] = "";
+  // Esc was pressed during the running search's scan.
   int search_abort = FALSE;
 };
 
@@ -62,7 +64,7 @@ DisplayState view;
 }  // namespace
 
 void display_reset() {
-  while (view.indx_stck.top) delete static_cast<SCRN_INFO*>(stack_pop(&view.indx_stck));
+  while (view.saved_screens.top) delete static_cast<SCRN_INFO*>(stack_pop(&view.saved_screens));
   view = DisplayState{};
 }
 
@@ -499,7 +501,7 @@ BOOL scrollview_init(char* filename, BOOL m_cursor, int homeseek) {
   std::string why;
   if (!try_open_file(filename, &why)) {
     // The first screen has nothing to return to: the program ends.
-    if (view.stck_lvl_count <= 0) exit_with_message(why.c_str());
+    if (view.saved_screen_count <= 0) exit_with_message(why.c_str());
     show_open_failure(why);
     return FALSE;
   }
@@ -631,15 +633,15 @@ void scrollview_savescrn() {
   info->top_buf = read_rows(1, 1);
   info->btm_buf = read_rows(bar_row(), 2);
   close_file();
-  stack_push(info, &view.indx_stck);
-  ++view.stck_lvl_count;
+  stack_push(info, &view.saved_screens);
+  ++view.saved_screen_count;
 }
 
 void scrollview_loadscrn() {
-  if (view.stck_lvl_count <= 0) return;
+  if (view.saved_screen_count <= 0) return;
   prnt_wait();
-  auto* info = static_cast<SCRN_INFO*>(stack_pop(&view.indx_stck));
-  --view.stck_lvl_count;
+  auto* info = static_cast<SCRN_INFO*>(stack_pop(&view.saved_screens));
+  --view.saved_screen_count;
   if (!host::exists(info->fname)) {
     std::string message = "\nCan't reopen file " + std::string(info->fname) + "\n";
     delete info;
@@ -668,14 +670,14 @@ void scrollview_loadscrn() {
 }
 
 void scrollview_reset_stack() {
-  while (view.stck_lvl_count > 0) {
-    delete static_cast<SCRN_INFO*>(stack_pop(&view.indx_stck));
-    --view.stck_lvl_count;
+  while (view.saved_screen_count > 0) {
+    delete static_cast<SCRN_INFO*>(stack_pop(&view.saved_screens));
+    --view.saved_screen_count;
   }
 }
 
 void scrollview_hackscrn(char** fname, long** offset, std::vector<uint16_t>** buf2) {
-  auto* info = static_cast<SCRN_INFO*>(stack_peek(&view.indx_stck));
+  auto* info = static_cast<SCRN_INFO*>(stack_peek(&view.saved_screens));
   *fname = info->fname;
   *offset = &info->offset_cursor;
   *buf2 = &info->btm_buf;
@@ -950,7 +952,7 @@ static void search(int direction) {
             refind = true;
           }
         } else {
-          snprintf(search_pattern, sizeof search_pattern, "%s", view.last);
+          snprintf(search_pattern, sizeof search_pattern, "%s", view.last_pattern);
           xpos = static_cast<int>(strlen(search_pattern));
         }
         break;
@@ -963,7 +965,7 @@ static void search(int direction) {
             refind = true;
           }
         } else {
-          snprintf(search_pattern, sizeof search_pattern, "%s", view.last);
+          snprintf(search_pattern, sizeof search_pattern, "%s", view.last_pattern);
           xpos = static_cast<int>(strlen(search_pattern));
         }
         break;
@@ -1037,7 +1039,7 @@ static void search(int direction) {
     }
   }
 
-  snprintf(view.last, sizeof view.last, "%s", search_pattern);
+  snprintf(view.last_pattern, sizeof view.last_pattern, "%s", search_pattern);
   show_text_cursor(host::CursorShape::Hidden);
   prompt_layer.reset();
   two_bottom_lines.restore();

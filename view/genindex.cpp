@@ -14,7 +14,7 @@
 #include "descript.h"
 #include "language.h"
 #include "stflindx.h"
-#include "stunzip.h"
+#include "unpacked_index.h"
 #include "utils.h"
 
 namespace {

@@ -344,8 +344,7 @@ int check_key(char* dir) {
   if (c != KEY_ENTER && c != '\n' && c != 'C' && c != 'c' && c != 'V' && c != 'v') return c;
 
   long start = cursor_start_offset();
-  char name[NAME_BUF];
-  snprintf(name, sizeof name, "%s", get_nextword(start).c_str());
+  const std::string word = get_nextword(start);
 
   // The base directory: the index file's own path, or for the global index
   // the disc drive and the header directory above the entry.
@@ -364,9 +363,12 @@ int check_key(char* dir) {
     snprintf(base, sizeof base, "%s", dir);
   }
 
+  const ResolvedName entry = construct_path(base, word);
+  char name[NAME_BUF];
+  snprintf(name, sizeof name, "%s", entry.name.c_str());
   // Room for the backslash file_type appends to a directory.
   char path[NAME_BUF + 1];
-  snprintf(path, sizeof path, "%s", construct_path(base, name));
+  snprintf(path, sizeof path, "%s", entry.path.c_str());
   // A name with wildcards would stand for other files than itself.
   if (names_nothing || strpbrk(name, "*?") != nullptr) path[0] = '\0';
 
@@ -441,37 +443,34 @@ HeaderDir back_search_dirname(long offset) {
   }
 }
 
-char* construct_path(char* dir, char* next_word) {
-  static char path[NAME_BUF];
-  path[0] = '\0';
-  for (char* p = next_word; *p; ++p)
-    if (*p == '/') *p = '\\';
-  size_t n = strlen(next_word);
-  if (n > 1 && next_word[n - 1] == '\\') next_word[--n] = '\0';
-  if (n == 0 || strlen(dir) < 2) return path;
+ResolvedName construct_path(const std::string& dir, const std::string& next_word) {
+  ResolvedName entry{host::to_backslashes(next_word), ""};
+  const std::string& name = entry.name;
+  if (name.size() > 1 && name.back() == '\\') entry.name.pop_back();
+  if (name.empty() || dir.size() < 2) return entry;
 
   std::string result;
-  if (host::path_drive(next_word) && next_word[2] == '\\') {
-    result = next_word;
+  if (host::path_drive(name) && name.size() > 2 && name[2] == '\\') {
+    result = name;
   } else {
     // Rooted names start at the drive's root; relative ones in the
     // directory of dir (a bare drive stands for its root).
-    std::string base(dir, 2);
-    if (next_word[0] != '\\') {
-      std::string_view d = host::dir_prefix(dir + 2);
+    std::string base = dir.substr(0, 2);
+    if (name[0] != '\\') {
+      std::string_view d = host::dir_prefix(std::string_view(dir).substr(2));
       base += d.empty() ? std::string_view("\\") : d;
     }
     if (config.rockridge_disc) {
-      const char* real = get_real_filename(base.c_str(), next_word);
-      if (real != next_word) result = real;
+      const char* real = get_real_filename(base.c_str(), name.c_str());
+      if (real != name.c_str()) result = real;
     }
     if (result.empty()) {
-      if (next_word[0] == '\\' && !base.empty() && base.back() == '\\') base.pop_back();
-      result = base + next_word;
+      if (name[0] == '\\' && base.back() == '\\') base.pop_back();
+      result = base + name;
     }
   }
-  if (result.size() < sizeof path) snprintf(path, sizeof path, "%s", result.c_str());
-  return path;
+  if (result.size() < NAME_BUF) entry.path = result;
+  return entry;
 }
 
 void swap_index_file(int key) {

@@ -23,10 +23,6 @@ constexpr int NAME_BUF = 160;
 // `title` until Esc.  Alt-X and Ctrl-C end the program (exit_prog(1)).
 void view_index(char* path_name, char* title);
 
-// The index of uncompressed contents (built with the copy and uncompress
-// dialogues): returns 1 when the user asked to end the program, else 0.
-int view_findex_qx(char* path_name, char* fname);
-
 // The global index screen (Alt-G); returns at once when the disc has none.
 void view_global_index();
 
@@ -54,11 +50,15 @@ struct HeaderDir {
 // the nearest header line above it.
 HeaderDir back_search_dirname(long offset);
 
-// Full path of an index name resolved against dir (an index file's path or
-// a base directory "X:\DIR\"), in a static buffer; "" when it does not fit.
-// Turns slashes of next_word into backslashes and drops one trailing
-// backslash, in place.
-char* construct_path(char* dir, char* next_word);
+// An index name resolved against a directory.
+struct ResolvedName {
+  std::string name;  // backslashes for its slashes, one trailing one dropped
+  std::string path;  // "" when it names nothing or is NAME_BUF long or more
+};
+// Resolves next_word against dir (an index file's path or a base directory
+// "X:\DIR\"): a full path "X:\..." stands as it is, a rooted name starts at
+// dir's drive root, any other in dir's directory.
+ResolvedName construct_path(const std::string& dir, const std::string& next_word);
 
 // F5 (language menu) and F6 (toggle) on an index screen.
 void swap_index_file(int key);
@@ -85,6 +85,3 @@ void check_action(int f_type, char* filename, char* file_ext);
 // Lists a ".zip" archive with the configured ZIP program; other names:
 // nothing.
 void view_zip(char* filename);
-// Removes the directory of the index of uncompressed contents at `dir` after
-// a confirmation; TRUE when it was removed.
-int remove_dir(char* dir);

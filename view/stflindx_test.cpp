@@ -265,19 +265,15 @@ TEST_F(IndexBrowser, FullPathOfTheThreeNameForms) {
       {"E:\\GAMES\\00_index.txt", "", "", ""},
   };
   for (const auto& c : cases) {
-    char dir[80];
-    char name[NAME_BUF];
-    snprintf(dir, sizeof dir, "%s", c.dir);
-    snprintf(name, sizeof name, "%s", c.name);
-    EXPECT_STREQ(construct_path(dir, name), c.path) << c.dir << " + " << c.name;
-    EXPECT_STREQ(name, c.name_after) << c.name;
+    ResolvedName entry = construct_path(c.dir, c.name);
+    EXPECT_EQ(entry.path, c.path) << c.dir << " + " << c.name;
+    EXPECT_EQ(entry.name, c.name_after) << c.name;
   }
-  // A path that does not fit the path buffer names nothing.
-  char dir[80] = "E:\\GAMES\\00_index.txt";
-  std::string longname(155, 'x');
-  char name[NAME_BUF];
-  snprintf(name, sizeof name, "%s", longname.c_str());
-  EXPECT_STREQ(construct_path(dir, name), "");
+  // A path that does not fit a path buffer names nothing.
+  EXPECT_EQ(construct_path("E:\\GAMES\\00_index.txt", std::string(155, 'x')).path, "");
+  EXPECT_EQ(construct_path("E:\\GAMES\\00_index.txt", std::string(151, 'x')).path, "");
+  EXPECT_EQ(construct_path("E:\\GAMES\\00_index.txt", std::string(150, 'x')).path,
+            "E:\\GAMES\\" + std::string(150, 'x'));
 }
 
 TEST_F(IndexBrowser, HeaderDirectoryOfAGlobalIndexEntry) {
@@ -1187,13 +1183,8 @@ TEST_F(IndexLongNames, NamesAreTranslatedComponentByComponent) {
       {"D:\\PLAIN\\00_index.txt", "\\PLAIN\\X", "D:\\PLAIN\\X"},
       {"D:\\dirs.txt", "F:\\Long-Names-Collection", "F:\\Long-Names-Collection"},
   };
-  for (const auto& c : cases) {
-    char dir[80];
-    char name[NAME_BUF];
-    snprintf(dir, sizeof dir, "%s", c.dir);
-    snprintf(name, sizeof name, "%s", c.name);
-    EXPECT_STREQ(construct_path(dir, name), c.path) << c.dir << " + " << c.name;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(construct_path(c.dir, c.name).path, c.path) << c.dir << " + " << c.name;
 }
 
 TEST_F(IndexLongNames, WalkingALongNameDisc) {

@@ -25,12 +25,9 @@ void check_path(const char* path, const char* name) {
   if (n > 0 && !full && strncmp(path, "R:", 2) != 0) fuzz::broken("a path left the drive");
 }
 
-void resolve(const char* dir, const char* name) {
-  char base[80];
-  char word[NAME_BUF];
-  std::snprintf(base, sizeof base, "%s", dir);
-  std::snprintf(word, sizeof word, "%s", name);
-  check_path(construct_path(base, word), word);
+void resolve(const std::string& dir, const std::string& name) {
+  ResolvedName entry = construct_path(dir, name);
+  check_path(entry.path.c_str(), entry.name.c_str());
 }
 
 }  // namespace
@@ -49,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string word = get_nextword(off);
       if (word.size() >= NAME_BUF) fuzz::broken("a name as long as a name buffer");
       if (word.find('/') != std::string::npos) fuzz::broken("a slash left in a name");
-      const char* name = word.c_str();
       HeaderDir header = back_search_dirname(off);
       if (header.too_long && !header.path.empty()) fuzz::broken("a too long header with a path");
       std::string hdr = header.path;
@@ -57,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (!hdr.empty() && (hdr[0] != '\\' || (hdr.size() > 1 && hdr.back() != '\\')))
         fuzz::broken("a header directory without its backslashes");
       config.rockridge_disc = FALSE;
-      resolve("R:\\GAMES\\00_index.txt", name);
-      resolve(("R:" + hdr).c_str(), name);
-      resolve("R:", name);
+      resolve("R:\\GAMES\\00_index.txt", word);
+      resolve("R:" + hdr, word);
+      resolve("R:", word);
       config.rockridge_disc = TRUE;
-      resolve("R:\\GAMES\\00_index.txt", name);
+      resolve("R:\\GAMES\\00_index.txt", word);
     }
   } catch (const ProgramExit&) {
   }
