@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture_test_util.h"
 #include "console.h"
 #include "startup_testkit.h"
 
@@ -86,11 +87,11 @@ TEST_F(ConfigFile, KeysDriveRuleAndRepeats) {
     config_reset();
     write("cdrom.cfg", c.text);
     map('D');
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput out(CapturedOutput::STDOUT);
+    CapturedOutput err(CapturedOutput::STDERR);
     load_config('d', nullptr);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Loading config file...\n");
+    err.text();
+    EXPECT_EQ(out.text(), "Loading config file...\n");
     EXPECT_EQ(config.cdrom_drive, 'D');
     EXPECT_STREQ(config.DISC_TITLE, c.title);
     EXPECT_STREQ(config.UNZIP_ROOT, c.unzip_root);
@@ -129,21 +130,21 @@ TEST_F(ConfigFile, UnusableKeyLinesAreReported) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     write("cdrom.cfg", c.text);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput out(CapturedOutput::STDOUT);
+    CapturedOutput err(CapturedOutput::STDERR);
     load_config('D', nullptr);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    out.text();
+    EXPECT_EQ(err.text(), c.err);
   }
 }
 
 TEST_F(ConfigFile, TablesStartEmptyOnEveryLoad) {
   write("cdrom.cfg", "EXT \".doc\" \"ed.exe\"\nUNCOMPRESS \".lzh\" \"zq32.exe\"\n");
   map('D');
-  testing::internal::CaptureStdout();
+  CapturedOutput out(CapturedOutput::STDOUT);
   load_config('D', nullptr);
   load_config('D', nullptr);
-  testing::internal::GetCapturedStdout();
+  out.text();
   EXPECT_EQ(config.progs.size(), 1u);
   EXPECT_EQ(config.uncmprs.size(), 1u);
 }
@@ -153,9 +154,9 @@ TEST_F(ConfigFile, ProgramLookupByEnding) {
         "EXT \".doc\" \"first.exe\"\nEXT \".DOC\" \"second.exe\"\nEXT \"zip\" \"z.exe\"\n"
         "UNCOMPRESS \".lzh\" \"zq32.exe x\"\n");
   map('D');
-  testing::internal::CaptureStdout();
+  CapturedOutput out(CapturedOutput::STDOUT);
   load_config('D', nullptr);
-  testing::internal::GetCapturedStdout();
+  out.text();
   struct {
     const char* fname;
     const char* prog;
@@ -185,13 +186,13 @@ TEST_F(ConfigFile, CurrentDriveIsLowerCaseAndNamedFileIsRead) {
   write("sub/other.cfg", "DISC_TITLE \"Other\"\n");
   map('D');
   ASSERT_TRUE(host::set_current_drive('D'));
-  testing::internal::CaptureStdout();
+  CapturedOutput out(CapturedOutput::STDOUT);
   load_config('\0', "ignored.cfg");  // the named file is not used without a drive
   EXPECT_EQ(config.cdrom_drive, 'd');
   EXPECT_STREQ(config.DISC_TITLE, "Root");
 
   load_config('d', "D:\\sub\\other.cfg");
-  testing::internal::GetCapturedStdout();
+  out.text();
   EXPECT_EQ(config.cdrom_drive, 'D');
   EXPECT_STREQ(config.DISC_TITLE, "Other");
 }
@@ -218,8 +219,8 @@ TEST_F(ConfigFile, StartUpFailuresEndTheProgram) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string cwd = std::filesystem::current_path().string();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    CapturedOutput out(CapturedOutput::STDOUT);
+    CapturedOutput err(CapturedOutput::STDERR);
     int status = 0;
     bool restored = true;
     try {
@@ -228,8 +229,8 @@ TEST_F(ConfigFile, StartUpFailuresEndTheProgram) {
       status = e.status;
       restored = e.console_restored;
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+    EXPECT_EQ(out.text(), c.out);
+    EXPECT_EQ(err.text(), c.err);
     EXPECT_EQ(status, -1);
     EXPECT_FALSE(restored);  // before the full-screen console: no video_done
     EXPECT_EQ(std::filesystem::current_path().string(), cwd);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,53 @@ TEST_F(DirScan, TheReportIsPassedOverAndRestartBeginsAgain) {
   EXPECT_EQ(walk("T", &w), std::vector<std::string>{"D:\\a.txt"});
   EXPECT_EQ(walk("T", &w), std::vector<std::string>{"D:\\a.txt"}) << "after restart";
   EXPECT_EQ(walk("missing"), std::vector<std::string>{});
+}
+
+// Search runs over the tree on config.cdrom_drive.
+class DirectScanRuns : public DirScan {
+ protected:
+  // One run into a report of its own; the report's banners' paths.
+  std::vector<std::string> run(DirectScan& scan, WordSearch& search, const char* word) {
+    FILE* out = std::tmpfile();
+    scan.direct_scan_hook(search, out, word);
+    std::rewind(out);
+    std::vector<std::string> files;
+    char line[512];
+    while (std::fgets(line, sizeof line, out)) {
+      std::string l = line;
+      size_t at = l.find(" File: ");
+      if (l[0] == '*' && at != std::string::npos) files.push_back(l.substr(at + 7, l.find(' ', at + 7) - at - 7));
+    }
+    std::fclose(out);
+    return files;
+  }
+};
+
+// A scan walks the tree on the drive when it first runs and keeps its place
+// from run to run: a scan made after the drive was mapped elsewhere never
+// walks an earlier scan's tree, and two scans resume apart.
+TEST_F(DirectScanRuns, EachScanWalksTheDrivesTreeAndResumesOnItsOwn) {
+  for (const char* f : {"T1/a1.txt", "T2/a2.txt", "T2/b2.txt", "T2/c2.txt"}) write(f, "needle\n");
+  config.cdrom_drive = 'D';
+  DirectScan scan1, scan2, scan3;
+  WordSearch search1, search2, search3;
+  for (WordSearch* s : {&search1, &search2, &search3})
+    s->set_fsize_limit(1);  // each run stops after its first match
+  using Files = std::vector<std::string>;
+  map('D', "T1");
+  EXPECT_EQ(run(scan1, search1, "needle"), Files{"D:\\a1.txt"});
+  map('D', "T2");
+  EXPECT_EQ(run(scan2, search2, "needle"), Files{"D:\\a2.txt"});
+  EXPECT_EQ(run(scan2, search2, "needle"), Files{"D:\\b2.txt"});
+  EXPECT_EQ(run(scan3, search3, "needle"), Files{"D:\\a2.txt"});
+  EXPECT_EQ(run(scan2, search2, "needle"), Files{"D:\\c2.txt"});
+  EXPECT_TRUE(search2.more_occur());  // the report filled at the last file
+  EXPECT_EQ(run(scan2, search2, "needle"), Files{});
+  EXPECT_FALSE(search2.more_occur());
+  // A new word walks the tree from its first file again.
+  search2.new_lkword();
+  search2.set_fsize_limit(1000000);
+  EXPECT_EQ(run(scan2, search2, "needle"), (Files{"D:\\a2.txt", "D:\\b2.txt", "D:\\c2.txt"}));
 }
 
 // F7 on the generated index of a tree.

@@ -59,9 +59,9 @@ const char* const kGerman =
 
 // Runs tr with its stdout captured.
 std::string tr_out(const char* text, const char** result) {
-  testing::internal::CaptureStdout();
+  CapturedOutput out(CapturedOutput::STDOUT);
   *result = tr(text);
-  return testing::internal::GetCapturedStdout();
+  return out.text();
 }
 
 TEST(Language, NoLanguageReturnsTheTextItself) {
@@ -92,9 +92,9 @@ TEST(Language, PairsEscapesAndLineRules) {
               "\"" + s79 + "\"\n\"seventy-nine\"\n\"x79\"\n"
               "\"" + s200 + "\"\n\"too long\"\n\"after long\"\n"
               "\"last\"\n");
-  testing::internal::CaptureStdout();
+  CapturedOutput out(CapturedOutput::STDOUT);
   int loaded = select_language("de.trn");
-  std::string report = testing::internal::GetCapturedStdout();
+  std::string report = out.text();
   ASSERT_EQ(loaded, TRUE);
   // The lines that break the format are named, in file order.
   EXPECT_EQ(report,
@@ -192,9 +192,9 @@ TEST(Language, LanguageLinesLoadFailureAndToggle) {
     junk += static_cast<char>(v >> 24);
   }
   d.write("junk.trn", junk);
-  testing::internal::CaptureStdout();
+  CapturedOutput out(CapturedOutput::STDOUT);
   EXPECT_EQ(select_language("junk.trn"), TRUE);
-  testing::internal::GetCapturedStdout();
+  out.text();
   const char* got = nullptr;
   tr_out("choice: ", &got);
   EXPECT_NE(got, nullptr);
@@ -246,9 +246,9 @@ TEST(Language, EnglishAndNamesThatAreNoTable) {
   language_reset();
   config_reset();
   std::ofstream(d.dir / "cdrom.cfg") << "TRANS_DIR \"\\LANG\"\nLANGUAGE German\nLANGUAGE English\n";
-  testing::internal::CaptureStdout();
+  CapturedOutput out(CapturedOutput::STDOUT);
   load_config('L', nullptr);
-  testing::internal::GetCapturedStdout();
+  out.text();
   EXPECT_STREQ(get_lang_type(), "English");
   toggle_language();
   EXPECT_STREQ(tr("choice: "), "Auswahl: ");
@@ -361,9 +361,9 @@ class LanguageMenu : public ScreenTest {
   int menu(const std::string& answer) {
     type(answer + "\r");
     keys({'x'});
-    testing::internal::CaptureStdout();
+    CapturedOutput out(CapturedOutput::STDOUT);
     int r = select_language(nullptr);
-    testing::internal::GetCapturedStdout();
+    out.text();
     EXPECT_EQ(keys_left(), 0u) << screen();
     return r;
   }

@@ -78,11 +78,14 @@ class LookupDisc : public ::testing::Test {
     ASSERT_EQ(pclose(p), 0) << "mklookup failed (is it built?): " << cmd;
   }
 
-  // One search run; returns its report.
+  // One search run of the fixture's search; returns its report.
   std::string run(const std::string& word, bool fresh, int* result = nullptr) {
-    if (fresh) search.new_lkword();
+    return run(search, word, fresh, result);
+  }
+  std::string run(WordSearch& s, const std::string& word, bool fresh, int* result = nullptr) {
+    if (fresh) s.new_lkword();
     FILE* out = std::tmpfile();
-    int r = search.lk_extern_hook(out, word.c_str(), db.c_str());
+    int r = s.lk_extern_hook(out, word.c_str(), db.c_str());
     if (result) *result = r;
     std::fflush(out);
     std::rewind(out);
@@ -287,6 +290,24 @@ TEST_F(LookupKinds, ResumedRunsContinueAfterTheLastFile) {
     EXPECT_EQ(run(w, false), "") << w;
     search.set_fsize_limit(1000000);
   }
+}
+
+// Two searches keep their words and places apart: the runs of one between
+// the runs of the other change neither's report.
+TEST_F(LookupKinds, TwoSearchesResumeApart) {
+  make_files(false);
+  const std::string whole_many = run("many", true), whole_trio = run("trio", true);
+  WordSearch other;
+  other.set_file_prefix("D:");
+  search.set_fsize_limit(1);  // each run stops after its first file with a match
+  other.set_fsize_limit(1);
+  std::string many = run(search, "many", true), trio = run(other, "trio", true);
+  for (int runs = 0; runs < 20 && (search.more_occur() || other.more_occur()); ++runs) {
+    if (search.more_occur()) many += run(search, "ignored", false);
+    if (other.more_occur()) trio += run(other, "ignored", false);
+  }
+  EXPECT_EQ(many, whole_many);
+  EXPECT_EQ(trio, whole_trio);
 }
 
 // Two words that share their home slot and their 6-bit check value cannot

@@ -77,7 +77,7 @@ bool entry_exists(const std::string& name) { return !name.empty() && find_file(n
 bool index_in(const std::string& dir) {
   // A host directory ("/tmp") is joined the host's way.
   std::string sep = dir[0] == '/' ? "/" : "\\";
-  if (dir.back() == '\\' || dir.back() == '/') sep = "";
+  if (host::is_dos_slash(dir.back())) sep = "";
   std::string name = dir + sep + lookup_report_name();
   if (name.size() > INDEX_PATH_MAX) return false;
   state.lkup_index_fname = name;
