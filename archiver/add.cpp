@@ -89,8 +89,7 @@ uint32_t stamp_of(const std::string& path) {
 void print_stored_line(archive_job& job, const std::string& stored) {
   print_member_line(job, list_level(job));
   // A directory's name may end in its separator: the line shows its last part.
-  std::string shown = stored;
-  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  std::string shown(host::without_trailing_slashes(stored));
   std::printf("%s", has_path(shown) ? " +" : "  ");
   std::printf("%s\n", std::string(host::file_name_part(shown)).c_str());
 }

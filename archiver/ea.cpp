@@ -642,8 +642,7 @@ int make_dir_with_eas(archive_job& job, const std::string& dir, uint32_t size) {
 
 int make_dir_with_eas(archive_job& job, const OutputPath& dir, uint32_t size) {
   unsigned char* buffer = ea_work_buffer(job);
-  std::string name = host::to_slashes(dir.shown);
-  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  std::string name(host::without_trailing_slashes(host::to_slashes(dir.shown)));
   FILE* fp = host::open_file(EA_DIR_TMP, "rb");
   if (!fp) {
     std::printf("couldn't open eadir.tmp!\n");

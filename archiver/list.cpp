@@ -118,8 +118,8 @@ int list_archive(search_handle& entry, archive_job& job) {
       std::string link, target;
       bool is_link = is_link_member(*h) && split_link_name(h->name, link, target);
       if (job.opt.verbose) {
-        std::string trimmed = is_link ? link : h->name;  // "dir/" of other programs names "dir"
-        while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+        // "dir/" of other programs names "dir"
+        std::string trimmed(host::without_trailing_slashes(is_link ? link : h->name));
         std::string file(host::file_name_part(trimmed));
         std::printf(" %s", has_path(is_link ? link : h->name) ? "+" : " ");
         if (file.size() < 16) {

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <vector>
 
+#include "dospath.h"
 #include "host.h"
 #include "zq32.h"
 
@@ -161,8 +162,7 @@ int make_output_dirs(const OutputPath& dir) {
     return ok;
   });
   if (!ok) {
-    std::string shown = dir.shown;
-    while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+    std::string shown(host::without_trailing_slashes(dir.shown));
     std::printf("Path '%s' was not made\n", shown.c_str());
   }
   return ok ? 1 : 0;

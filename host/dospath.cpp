@@ -66,6 +66,11 @@ std::string_view without_root(std::string_view path) {
   return path;
 }
 
+std::string_view without_trailing_slashes(std::string_view path) {
+  while (path.size() > 1 && is_dos_slash(path.back())) path.remove_suffix(1);
+  return path;
+}
+
 std::string join_path(std::string_view dir, std::string_view name, char separator) {
   std::string out(dir);
   if (!out.empty() && !is_dos_slash(out.back()) && out.back() != ':') out += separator;

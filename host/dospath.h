@@ -61,6 +61,11 @@ std::string_view name_stem(std::string_view path);
 // follow it ("D:\A\B" -> "A\B", "\\X" -> "X", "D:A" -> "A").
 std::string_view without_root(std::string_view path);
 
+// The path without the separators at its end, but never emptied: "A\B\\"
+// -> "A\B", "D:\" -> "D:", "\\" -> "\".  A directory named with its
+// separator ("GAMES/") gives its plain name.
+std::string_view without_trailing_slashes(std::string_view path);
+
 // `dir` and `name` with one `separator` (a backslash unless given) between
 // them; none is added after a separator or a drive ("D:" + "X" -> "D:X"),
 // and an empty `dir` gives `name`.

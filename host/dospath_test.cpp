@@ -77,6 +77,17 @@ TEST(DosPath, BelowTheRoot) {
   }
 }
 
+TEST(DosPath, TrailingSeparators) {
+  struct Case {
+    const char* path;
+    const char* trimmed;
+  } cases[] = {
+      {"GAMES/", "GAMES"},   {"A\\B\\/", "A\\B"}, {"D:\\", "D:"}, {"/", "/"},
+      {"\\/", "\\"},       {"A/B", "A/B"},       {"", ""},         {"x/ ", "x/ "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(without_trailing_slashes(c.path), c.trimmed) << c.path;
+}
+
 TEST(DosPath, DriveSpec) {
   struct Case {
     const char* arg;

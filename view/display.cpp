@@ -130,7 +130,7 @@ static void show_text_cursor(host::CursorShape shape) {
   host::console().set_cursor_shape(shape);
 }
 
-static int centred_col(const char* text) {
+int centred_col(const char* text) {
   int len = static_cast<int>(strlen(text));
   return len >= video_cols() ? 0 : (video_cols() - len) / 2;
 }

@@ -26,6 +26,9 @@ int last_row();
 int legend_col();
 // Blanks a whole row in the current colour.
 void clear_row(int row);
+// Column where `text` starts centred on a row; 0 when it is as wide as the
+// screen or wider.
+int centred_col(const char* text);
 
 // One row of the view.
 struct line {

@@ -38,11 +38,6 @@ static const char cmmd_str[65] =
 
 static void bell() { host::con_puts("\a"); }
 
-static int centred_col(const char* text) {
-  int len = static_cast<int>(strlen(text));
-  return len >= video_cols() ? 0 : (video_cols() - len) / 2;
-}
-
 // Redraws the view with the bar in place (after a change of the mask).
 static void redraw_view() {
   if (get_filesize() <= 0) return;
