@@ -385,16 +385,8 @@ int update_archive(archive_job& job, AddState& state) {
     return 1;
   }
   std::string temp;
-  errno = 0;
-  FILE* out = create_temp_beside(job.archive, "zq", ".tmp", temp);
-  if (!out) {
-    int err = errno ? errno : EIO;
-    std::printf("Couldn't create a temporary file beside %s: %s\n", job.archive.c_str(),
-                error_text(err));
-    std::printf("%s is unchanged.\n", job.archive.c_str());
-    return 1;
-  }
-  std::printf("Creating temp file %s\n", temp.c_str());
+  FILE* out = open_rewrite_temp(job.archive, "zq", ".tmp", temp);
+  if (!out) return 1;
   job.arc_fp = out;
   errno = 0;
   FILE* in = lock.open_read();

@@ -66,16 +66,8 @@ int cmd_delete(archive_job& job) {
   // A name of its own, created exclusively: whatever else stands beside
   // the archive is never touched.
   std::string temp;
-  errno = 0;
-  FILE* out = create_temp_beside(job.archive, "$zq", extension_of(job.archive), temp);
-  if (!out) {
-    int err = errno ? errno : EIO;
-    std::printf("Couldn't create a temporary file beside %s: %s\n", job.archive.c_str(),
-                error_text(err));
-    std::printf("%s is unchanged.\n", job.archive.c_str());
-    return 1;
-  }
-  std::printf("Creating temp file %s\n", temp.c_str());
+  FILE* out = open_rewrite_temp(job.archive, "$zq", extension_of(job.archive), temp);
+  if (!out) return 1;
   in = lock.open_read();
   if (!in) {
     std::string why = error_text(errno ? errno : EIO);

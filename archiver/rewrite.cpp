@@ -97,6 +97,20 @@ FILE* create_temp_beside(const std::string& archive, const std::string& prefix,
   return nullptr;
 }
 
+FILE* open_rewrite_temp(const std::string& archive, const std::string& prefix,
+                        const std::string& ext, std::string& name) {
+  errno = 0;
+  FILE* out = create_temp_beside(archive, prefix, ext, name);
+  if (!out) {
+    std::printf("Couldn't create a temporary file beside %s: %s\n", archive.c_str(),
+                errno_text(errno).c_str());
+    std::printf("%s is unchanged.\n", archive.c_str());
+    return nullptr;
+  }
+  std::printf("Creating temp file %s\n", name.c_str());
+  return out;
+}
+
 bool is_created_temp(const std::string& name) { return same_file(identify(name), created_temp); }
 
 bool remove_created_temp(const std::string& name) {

@@ -41,6 +41,12 @@ class SignalBlock {
 FILE* create_temp_beside(const std::string& archive, const std::string& prefix,
                          const std::string& ext, std::string& name);
 
+// The temporary archive of a rewrite: create_temp_beside, and the run says
+// which file it made.  When none can be made the run says why and that the
+// archive is unchanged, and nullptr comes back.
+FILE* open_rewrite_temp(const std::string& archive, const std::string& prefix,
+                        const std::string& ext, std::string& name);
+
 // True while `name` still leads to the temporary file this run created.
 bool is_created_temp(const std::string& name);
 
