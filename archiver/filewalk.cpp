@@ -13,6 +13,15 @@
 
 namespace {
 
+// The handle holds what the search found last.
+void take_entry(search_handle& h, const host::FindEntry& e) {
+  h.name = e.name;
+  h.attrib = e.attrib;
+  h.size = e.size;
+  h.written = e.written;
+  h.ea_size = e.ea_size;
+}
+
 int find_first(search_handle& h, const std::string& text, unsigned attrib) {
   if (h.check != 'D') {
     std::printf("findfirst(): Invalid dir handle\n");
@@ -20,22 +29,14 @@ int find_first(search_handle& h, const std::string& text, unsigned attrib) {
   }
   host::FindEntry e;
   if (!h.search.first(text, attrib, e)) return 0;
-  h.name = e.name;
-  h.attrib = e.attrib;
-  h.size = e.size;
-  h.written = e.written;
-  h.ea_size = e.ea_size;
+  take_entry(h, e);
   return 1;
 }
 
 int find_next(search_handle& h) {
   host::FindEntry e;
   if (h.check != 'D' || !h.search.next(e)) return 0;
-  h.name = e.name;
-  h.attrib = e.attrib;
-  h.size = e.size;
-  h.written = e.written;
-  h.ea_size = e.ea_size;
+  take_entry(h, e);
   return 1;
 }
 
