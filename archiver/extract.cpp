@@ -305,18 +305,8 @@ int extract_archive(search_handle& entry, archive_job& job) {
   job.total_packed = 0;
   job.made_dirs.clear();
   job.archive = entry.path;
-  errno = 0;
-  FILE* fp = host::open_file(entry.path, "rb");
-  if (!fp) {
-    std::printf("Couldn't open %s\n", entry.path.c_str());
-    job.error = errno;
-    return 0;
-  }
-  std::setvbuf(fp, nullptr, _IOFBF, 512);
-  job.arc_fp = fp;
-  std::printf("Extracting archive: %s\n", entry.path.c_str());
-  job.start_pos = find_archive_start(fp);
-  if (job.opt.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
+  FILE* fp = open_archive_to_read(job, entry.path, "Extracting", 512);
+  if (!fp) return 0;
   print_list_heading(0);
 
   int64_t size = file_size(fp);

@@ -80,18 +80,26 @@ void print_totals(archive_job& job) {
   }
 }
 
-int list_archive(search_handle& entry, archive_job& job) {
+FILE* open_archive_to_read(archive_job& job, const std::string& path, const char* doing,
+                           size_t buffer) {
   errno = 0;
-  FILE* fp = host::open_file(entry.path, "rb");
+  FILE* fp = host::open_file(path, "rb");
   if (!fp) {
-    std::printf("Couldn't open %s\n", entry.path.c_str());
+    std::printf("Couldn't open %s\n", path.c_str());
     job.error = errno;
-    return 0;
+    return nullptr;
   }
+  if (buffer) std::setvbuf(fp, nullptr, _IOFBF, buffer);
   job.arc_fp = fp;
-  std::printf("Listing archive: %s\n", entry.path.c_str());
+  std::printf("%s archive: %s\n", doing, path.c_str());
   job.start_pos = find_archive_start(fp);
   if (job.opt.verbose) std::printf("START POS = %ld\n\n", long(job.start_pos));
+  return fp;
+}
+
+int list_archive(search_handle& entry, archive_job& job) {
+  FILE* fp = open_archive_to_read(job, entry.path, "Listing");
+  if (!fp) return 0;
   std::fseek(fp, job.start_pos, SEEK_SET);
   print_list_heading(job.opt.verbose);
 
