@@ -138,8 +138,7 @@ class TreeLookup : public ScratchDiscOnConsole {
            const std::vector<int>& after = {}) {
     std::string arg = at("T");
     std::vector<char*> argv = {const_cast<char*>("discview"), arg.data(), nullptr};
-    kb_state.char_hold = 0;
-    kb_buffer_flush();
+    kb_reset();  // a key an earlier run pushed back or queued must not leak in
     con->push_keys(keys);
     if (!typed.empty()) con->push_text(typed);
     con->push_keys(after);

@@ -52,8 +52,7 @@ class PlainDir : public ScratchDiscOnConsole {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    kb_state.char_hold = 0;
-    kb_buffer_flush();
+    kb_reset();  // a key an earlier run pushed back or queued must not leak in
     con->push_keys(keys);
     Outcome o;
     testing::internal::CaptureStdout();

@@ -55,8 +55,7 @@ class Start : public ScratchDiscOnConsole {
               bool dry_ok = false) {
     Args a(std::move(args));
     Outcome o;
-    kb_state.char_hold = 0;  // a key an earlier run pushed back (Alt-X) must not leak in
-    kb_buffer_flush();
+    kb_reset();  // a key an earlier run pushed back or queued must not leak in
     con->push_keys(keys);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
