@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "dospath.h"
 #include "header.h"
 #include "host.h"
 #include "output_path.h"
@@ -40,12 +41,7 @@ bool link_stays_inside(const std::string& link_rel, const std::string& target) {
   bool seen_name = false;
   for (char c : link_rel)
     if (c == '/') depth++;
-  size_t i = 0;
-  while (i <= target.size()) {
-    size_t end = target.find('/', i);
-    if (end == std::string::npos) end = target.size();
-    std::string comp = target.substr(i, end - i);
-    i = end + 1;
+  for (std::string_view comp : host::split_fields(target, "/")) {
     if (comp.empty() || comp == ".") continue;
     // ".." only in front: after a name it could climb out of a link met on
     // the way, whatever the text says.

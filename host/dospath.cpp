@@ -79,15 +79,19 @@ std::string join_path(std::string_view dir, std::string_view name, char separato
 }
 
 std::vector<std::string_view> path_parts(std::string_view path) {
-  std::vector<std::string_view> parts;
+  return split_fields(path, "\\/");
+}
+
+std::vector<std::string_view> split_fields(std::string_view text, std::string_view separators) {
+  std::vector<std::string_view> fields;
   size_t start = 0;
-  for (size_t cut = path.find_first_of("\\/"); cut != std::string_view::npos;
-       cut = path.find_first_of("\\/", start)) {
-    parts.push_back(path.substr(start, cut - start));
+  for (size_t cut = text.find_first_of(separators); cut != std::string_view::npos;
+       cut = text.find_first_of(separators, start)) {
+    fields.push_back(text.substr(start, cut - start));
     start = cut + 1;
   }
-  parts.push_back(path.substr(start));
-  return parts;
+  fields.push_back(text.substr(start));
+  return fields;
 }
 
 bool ends_with_nocase(std::string_view s, std::string_view tail) {

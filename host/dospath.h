@@ -1,6 +1,7 @@
 // DOS path text: the drive, directory and file-name parts of a path, its
 // extension, joining a directory and a name, suffix tests ignoring case and
-// the conversion between backslashes and slashes.  Only the text is looked
+// the conversion between backslashes and slashes, and lists cut at a
+// separator.  Only the text is looked
 // at; nothing here touches the file system (drives.cpp maps paths onto it).
 //
 // Both separators count everywhere ("D:\A/B.TXT"), as DOS accepts both.  A
@@ -75,6 +76,12 @@ std::string join_path(std::string_view dir, std::string_view name, char separato
 // "D:", "A", "B.TXT"; "A\\B\" -> "A", "", "B", "".  One part more than
 // there are separators.
 std::vector<std::string_view> path_parts(std::string_view path);
+
+// The fields of `text` between any of the `separators`, in order, empty
+// ones kept: a search list ("/bin::/usr/bin" at ':' -> "/bin", "",
+// "/usr/bin"), a host path at '/' alone.  One field more than there are
+// separators; "" is one empty field.
+std::vector<std::string_view> split_fields(std::string_view text, std::string_view separators);
 
 // True when `s` ends with `tail`, ignoring ASCII case (".ZIP" ends ".zip").
 bool ends_with_nocase(std::string_view s, std::string_view tail);

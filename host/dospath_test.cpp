@@ -167,6 +167,29 @@ TEST(DosPath, SplitAtSeparators) {
   }
 }
 
+// Lists cut at the separators they are given, and only at those.
+TEST(DosPath, SplitFields) {
+  struct Case {
+    const char* text;
+    const char* separators;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"/usr/bin:/bin", ":", {"/usr/bin", "/bin"}},
+      {"/bin::/usr/bin:", ":", {"/bin", "", "/usr/bin", ""}},  // empty fields kept
+      {"D=/x;E:=/y", ";", {"D=/x", "E:=/y"}},
+      {"../a\\b/./c", "/", {"..", "a\\b", ".", "c"}},  // a backslash is no cut here
+      {"/abs", "/", {"", "abs"}},
+      {"NAME", ":", {"NAME"}},
+      {"", ":", {""}},
+      {"a;b:c", ";:", {"a", "b", "c"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    for (std::string_view f : split_fields(c.text, c.separators)) got.emplace_back(f);
+    EXPECT_EQ(got, c.fields) << c.text;
+  }
+}
+
 TEST(DosPath, SuffixIgnoringCase) {
   struct Case {
     const char* s;

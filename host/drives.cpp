@@ -148,13 +148,8 @@ void reset_drive_map() {
   put_drive('Z', "/");
   const char* extra = std::getenv("DOS_DRIVES");
   if (extra == nullptr) return;
-  std::string list = extra;
-  size_t i = 0;
-  while (i <= list.size()) {
-    size_t j = list.find(';', i);
-    if (j == std::string::npos) j = list.size();
-    std::string entry = list.substr(i, j - i);
-    i = j + 1;
+  for (std::string_view field : split_fields(extra, ";")) {
+    std::string entry(field);
     // "D=/dir" or "D:=/dir"; blanks around the letter are ignored.
     size_t eq = entry.find('=');
     if (eq == std::string::npos) continue;
@@ -357,12 +352,8 @@ std::string to_host_path(const std::string& dos_path) {
   }
 
   bool missing = false;
-  size_t i = 0;
-  while (i <= rest.size()) {
-    size_t j = rest.find('/', i);
-    if (j == std::string::npos) j = rest.size();
-    std::string comp = rest.substr(i, j - i);
-    i = j + 1;
+  for (std::string_view field : split_fields(rest, "/")) {
+    std::string comp(field);
     if (comp.empty() || comp == ".") continue;
     if (comp == "..") {
       if (!parts.empty() && parts.back() != "..") {

@@ -48,13 +48,8 @@ static std::string search_path(const std::string& name) {
   if (name.empty()) return "";
   const char* env = std::getenv("PATH");
   std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find(':', i);
-    if (j == std::string::npos) j = path.size();
-    std::string dir = path.substr(i, j - i);
-    i = j + 1;
-    if (dir.empty()) dir = ".";
+  for (std::string_view field : split_fields(path, ":")) {
+    std::string dir = field.empty() ? std::string(".") : std::string(field);
     std::string full = dir + "/" + name;
     if (executable_file(full)) return full;
   }

@@ -36,16 +36,11 @@ char base_buf[SCRN_FNAME_LEN];
 std::string on_path(const char* name) {
   const char* path = getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
-  size_t p = 0;
-  while (p <= dirs.size()) {
-    size_t end = dirs.find(':', p);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(p, end - p);
+  for (std::string_view dir : host::split_fields(dirs, ":")) {
     if (!dir.empty() && dir[0] == '/') {
-      std::string full = dir + "/" + name;
+      std::string full = std::string(dir) + "/" + name;
       if (access(full.c_str(), X_OK) == 0 && !fs::is_directory(full)) return full;
     }
-    p = end + 1;
   }
   return "";
 }
