@@ -50,6 +50,12 @@ inline ssize_t sink_write(void* cookie, const char* buf, size_t n) {
 
 using Decoder = DecodeResult (*)(FILE*, FILE*, uint32_t, uint32_t);
 
+// A decoder that also takes a progress stream, run without one.
+template <auto Decode>
+DecodeResult without_progress(FILE* in, FILE* out, uint32_t packed, uint32_t orig) {
+  return Decode(in, out, packed, orig, nullptr);
+}
+
 inline int run_decoder(Decoder decode, const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   uint32_t orig = (uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
