@@ -135,6 +135,8 @@ class Lh5Decoder {
 
  private:
   bool read_block_header();
+  template <class Table>
+  int read_length_count(unsigned syms, unsigned count_bits, Table& table);
   bool read_small_lengths(unsigned syms, unsigned count_bits, int special);
   bool read_litlen_lengths();
 
@@ -152,19 +154,30 @@ class Lh5Decoder {
   LitLenTable litlen_;
 };
 
+// The count field that opens a code's lengths: how many lengths follow, or
+// 0 for a code of one symbol, which follows in a field of the same width and
+// which `table` then always gives.  -1 for a count or a symbol past the
+// alphabet.  Once per code in a block, so off the symbol path.
+template <class Table>
+int Lh5Decoder::read_length_count(unsigned syms, unsigned count_bits, Table& table) {
+  unsigned n = in_.get(count_bits);
+  if (n == 0) {
+    unsigned sym = in_.get(count_bits);
+    if (sym >= syms) return -1;
+    table.set_single(sym);
+    return 0;
+  }
+  return n > syms ? -1 : int(n);
+}
+
 // Reads the lengths of the code-length or the distance-class code: a count
 // field, then per symbol 3 bits, 7 extended by one for every further 1 bit;
 // after the `special`th length a 2-bit count of zero lengths follows.
 bool Lh5Decoder::read_small_lengths(unsigned syms, unsigned count_bits, int special) {
   SmallTable& table = (special >= 0) ? lenlen_ : small_;
-  unsigned n = in_.get(count_bits);
-  if (n == 0) {
-    unsigned sym = in_.get(count_bits);
-    if (sym >= syms) return false;
-    table.set_single(sym);
-    return true;
-  }
-  if (n > syms) return false;
+  int count = read_length_count(syms, count_bits, table);
+  if (count <= 0) return count == 0;
+  unsigned n = unsigned(count);
   std::memset(small_len_, 0, sizeof small_len_);
   unsigned i = 0;
   while (i < n) {
@@ -196,14 +209,9 @@ bool Lh5Decoder::read_small_lengths(unsigned syms, unsigned count_bits, int spec
 
 // Reads the literal-and-length code lengths, coded with the code-length code.
 bool Lh5Decoder::read_litlen_lengths() {
-  unsigned n = in_.get(kLitLenCountBits);
-  if (n == 0) {
-    unsigned sym = in_.get(kLitLenCountBits);
-    if (sym >= kLitLenSyms) return false;
-    litlen_.set_single(sym);
-    return true;
-  }
-  if (n > kLitLenSyms) return false;
+  int count = read_length_count(kLitLenSyms, kLitLenCountBits, litlen_);
+  if (count <= 0) return count == 0;
+  unsigned n = unsigned(count);
   std::memset(litlen_len_, 0, sizeof litlen_len_);
   unsigned i = 0;
   while (i < n) {
