@@ -295,6 +295,14 @@ void con_puts(const std::string& text) {
   screen_puts(con, text);
 }
 
+void con_error(const std::string& text) {
+  Console& con = console();
+  if (con.active())
+    screen_puts(con, text);
+  else
+    std::fputs(text.c_str(), stderr);
+}
+
 void con_printf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);

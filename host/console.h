@@ -190,6 +190,10 @@ void con_text_attr(uint8_t attr);
 // At the cursor: \n \r \b \t handled, \a sounds the bell, scrolls at the
 // bottom row.
 void con_puts(const std::string& text);
+// An error message: at the cursor while full-screen mode is up (writing
+// past the screen would garble the terminal; the dialogue shows it), on
+// standard error otherwise.
+void con_error(const std::string& text);
 void con_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int con_getch();                           // raw key as Console::read_key
 bool con_kbhit();

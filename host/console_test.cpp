@@ -313,6 +313,20 @@ TEST_F(PlainConsole, OutsideFullScreenTextGoesToStandardOutput) {
   EXPECT_EQ(trimmed(0), "") << "nothing reaches the cells";
 }
 
+TEST_F(PlainConsole, ErrorsGoOnTheScreenWhileItIsUpElseToStandardError) {
+  host::con_error("Can't open file X\n.");
+  EXPECT_EQ(trimmed(0), "Can't open file X");
+  EXPECT_EQ(trimmed(1), ".");
+  con->end();
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  host::con_error("Can't open file Y\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open file Y\n");
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(trimmed(2), "") << "nothing more reaches the cells";
+}
+
 TEST_F(PlainConsole, KeysComeFromTheConsoleInUse) {
   con->push_keys({0x4800, 'y'});
   EXPECT_TRUE(host::con_kbhit());

@@ -34,16 +34,6 @@ namespace {
 
 // ------------------------------------------------- the program around us
 
-// Messages go to the error stream, or onto the console while the
-// full-screen display is up (writing past it would garble the terminal).
-void show_error(const char* text) {
-  if (host::console().active()) {
-    host::con_puts(text);
-  } else {
-    std::fputs(text, stderr);
-  }
-}
-
 void end_program(int status) { exit_prog(status); }
 
 bool rockridge_disc() { return config.rockridge_disc != FALSE; }
@@ -74,7 +64,7 @@ void message(const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  show_error(buf);
+  host::con_error(buf);
 }
 
 uint32_t le32(const unsigned char* p) {

@@ -60,16 +60,6 @@ void press_any_key() {
   get_char();
 }
 
-// A message for the error stream; while the full-screen display is up it
-// goes onto the console instead, where the dialogue shows it.
-void error_text(const std::string& text) {
-  if (host::console().active()) {
-    host::con_puts(text);
-  } else {
-    std::fputs(text.c_str(), stderr);
-  }
-}
-
 bool entry_exists(const std::string& name) { return !name.empty() && find_file(name.c_str()); }
 
 // Puts the index's name in a directory into lkup_index_fname; false when
@@ -238,7 +228,7 @@ int create_index(const std::string& word) {
   state.search.set_poll_func(display_poll);
   FILE* out = host::open_file(state.lkup_index_fname, "w");
   if (!out) {
-    error_text(std::string("Can't open file ") + state.lkup_index_fname + "\n.");
+    host::con_error(std::string("Can't open file ") + state.lkup_index_fname + "\n.");
     press_any_key();
     return 0;
   }
