@@ -224,6 +224,8 @@ class Lh5Encoder {
   void insert_node();
   void delete_node();
   void advance();
+  template <class Symbol, class Field>
+  void walk_c_len(Symbol symbol, Field field) const;
   void count_t_freq();
   void write_pt_len(int n, int nbit, int special);
   void write_c_len();
@@ -482,11 +484,17 @@ void Lh5Encoder::advance() {
 
 // ------------------------------------------------------------ Huffman codes
 
-// Statistics of the code-length symbols that write_c_len() will send.
-void Lh5Encoder::count_t_freq() {
-  for (int i = 0; i < kNT; i++) t_freq[i] = 0;
+// The literal-and-length code lengths as the code-length symbols that send
+// them: first their count in a kCBits field, trailing zero lengths left
+// out; a length k as symbol k + 2; a run of zero lengths as symbol 0 per
+// zero (up to 2), symbol 1 with a 4-bit count - 3 (3 to 18), symbol 0 then
+// symbol 1 with 15 (19), or symbol 2 with a kCBits count - 20.  `symbol(s)`
+// for each symbol, `field(bits, value)` for each count field.
+template <class Symbol, class Field>
+void Lh5Encoder::walk_c_len(Symbol symbol, Field field) const {
   int n = kNC;
   while (n > 0 && c_len[n - 1] == 0) n--;
+  field(kCBits, unsigned(n));
   int i = 0;
   while (i < n) {
     int k = c_len[i++];
@@ -497,19 +505,28 @@ void Lh5Encoder::count_t_freq() {
         count++;
       }
       if (count <= 2) {
-        t_freq[0] = uint16_t(t_freq[0] + count);
+        for (int m = 0; m < count; m++) symbol(0);
       } else if (count <= 18) {
-        t_freq[1]++;
+        symbol(1);
+        field(4, unsigned(count - 3));
       } else if (count == 19) {
-        t_freq[0]++;
-        t_freq[1]++;
+        symbol(0);
+        symbol(1);
+        field(4, 15);
       } else {
-        t_freq[2]++;
+        symbol(2);
+        field(kCBits, unsigned(count - 20));
       }
     } else {
-      t_freq[k + 2]++;
+      symbol(k + 2);
     }
   }
+}
+
+// Statistics of the code-length symbols that write_c_len() will send.
+void Lh5Encoder::count_t_freq() {
+  for (int i = 0; i < kNT; i++) t_freq[i] = 0;
+  walk_c_len([this](int s) { t_freq[s]++; }, [](int, unsigned) {});
 }
 
 // Lengths of the code-length or distance-class code: 3 bits up to 6, then
@@ -535,35 +552,8 @@ void Lh5Encoder::write_pt_len(int n, int nbit, int special) {
 
 // Literal-and-length code lengths, as code-length symbols.
 void Lh5Encoder::write_c_len() {
-  int n = kNC;
-  while (n > 0 && c_len[n - 1] == 0) n--;
-  put_bits(kCBits, unsigned(n));
-  int i = 0;
-  while (i < n) {
-    int k = c_len[i++];
-    if (k == 0) {
-      int count = 1;
-      while (i < n && c_len[i] == 0) {
-        i++;
-        count++;
-      }
-      if (count <= 2) {
-        for (int m = 0; m < count; m++) put_bits(pt_len[0], pt_code[0]);
-      } else if (count <= 18) {
-        put_bits(pt_len[1], pt_code[1]);
-        put_bits(4, unsigned(count - 3));
-      } else if (count == 19) {
-        put_bits(pt_len[0], pt_code[0]);
-        put_bits(pt_len[1], pt_code[1]);
-        put_bits(4, 15);
-      } else {
-        put_bits(pt_len[2], pt_code[2]);
-        put_bits(kCBits, unsigned(count - 20));
-      }
-    } else {
-      put_bits(pt_len[k + 2], pt_code[k + 2]);
-    }
-  }
+  walk_c_len([this](int s) { put_bits(pt_len[s], pt_code[s]); },
+             [this](int bits, unsigned value) { put_bits(bits, value); });
 }
 
 void Lh5Encoder::encode_c(int c) { put_bits(c_len[c], c_code[c]); }
