@@ -220,6 +220,8 @@ class Lh5Encoder {
   void init_tree();
   int child(int q, int c);
   void make_child(int q, int c, int r);
+  void unlink(int n);
+  void take_place(int old, int n);
   void split(int old);
   void insert_node();
   void delete_node();
@@ -348,18 +350,32 @@ void Lh5Encoder::make_child(int q, int c, int r) {
   node[q].childcount++;
 }
 
+// Takes `n` out of its hash chain.
+inline void Lh5Encoder::unlink(int n) {
+  int before = prev_link[n];
+  int after = next_link[n];
+  next_link[before] = uint16_t(after);
+  prev_link[after] = uint16_t(before);
+}
+
+// Puts `n` in the place of `old` in old's hash chain (old's links are left
+// as they were).
+inline void Lh5Encoder::take_place(int old, int n) {
+  int before = prev_link[old];
+  int after = next_link[old];
+  prev_link[n] = uint16_t(before);
+  next_link[before] = uint16_t(n);
+  next_link[n] = uint16_t(after);
+  prev_link[after] = uint16_t(n);
+}
+
 // Splits the edge into `old` at depth matchlen with a new internal node
 // whose children are `old` and the new leaf `pos`.
 void Lh5Encoder::split(int old) {
   int n = avail;
   avail = next_link[n];
   node[n].childcount = 0;
-  int t = prev_link[old];
-  prev_link[n] = uint16_t(t);
-  next_link[t] = uint16_t(n);
-  t = next_link[old];
-  next_link[n] = uint16_t(t);
-  prev_link[t] = uint16_t(n);
+  take_place(old, n);
   node[n].parent = node[old].parent;
   node[n].level = uint16_t(matchlen);
   node[n].position = uint16_t(pos);
@@ -441,27 +457,16 @@ void Lh5Encoder::insert_node() {
 // one child is merged into that child's edge and freed.
 void Lh5Encoder::delete_node() {
   if (node[pos].parent == kNil) return;
-  int r = prev_link[pos];
-  int s = next_link[pos];
-  next_link[r] = uint16_t(s);
-  prev_link[s] = uint16_t(r);
-  r = node[pos].parent;
+  unlink(pos);
+  int r = node[pos].parent;
   node[pos].parent = kNil;
   if (r >= kDicSize || --node[r].childcount > 1) return;
   // The remaining child is the one above the most recent leaf below r (the
   // leaf just removed was the oldest, so that leaf is under the other one).
-  s = node[r].position;
+  int s = node[r].position;
   while (node[s].parent != r) s = node[s].parent;
-  int t = prev_link[s];
-  int u = next_link[s];
-  next_link[t] = uint16_t(u);
-  prev_link[u] = uint16_t(t);
-  t = prev_link[r];
-  next_link[t] = uint16_t(s);
-  prev_link[s] = uint16_t(t);
-  t = next_link[r];
-  prev_link[t] = uint16_t(s);
-  next_link[s] = uint16_t(t);
+  unlink(s);
+  take_place(r, s);
   node[s].parent = node[r].parent;
   node[r].parent = kNil;
   next_link[r] = uint16_t(avail);
