@@ -154,6 +154,29 @@ TEST_F(TempFiles, TemporaryNamesAreNewAndBesideTheArchive) {
   EXPECT_EQ(errno, ENOENT);
 }
 
+// The run names the temporary archive it made, or says why there is none
+// and that the archive stays as it was.
+TEST_F(TempFiles, RewriteTempSaysWhatItMadeOrWhyNot) {
+  put(path("arc.lzh"), "old");
+  std::string name;
+  testing::internal::CaptureStdout();
+  FILE* fp = open_rewrite_temp(path("arc.lzh"), "$zq", ".lzh", name);
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_NE(fp, nullptr);
+  std::fclose(fp);
+  EXPECT_EQ(out, "Creating temp file " + name + "\n");
+  EXPECT_EQ(fs::path(name).parent_path(), dir);
+  EXPECT_TRUE(remove_created_temp(name));
+
+  std::string missing = path("no-such-dir/arc.lzh");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(open_rewrite_temp(missing, "zq", ".tmp", name), nullptr);
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "Couldn't create a temporary file beside " + missing + ": " +
+                     error_text(ENOENT) + "\n" + missing + " is unchanged.\n");
+  EXPECT_EQ(contents(path("arc.lzh")), "old");
+}
+
 TEST_F(TempFiles, OnlyTheRunsOwnFileIsRenamedOrRemoved) {
   put(path("arc.lzh"), "old archive");
   std::string temp;
