@@ -26,11 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string temp_dir;  // host directory of the generated indexes
-int generated_count = 0;
-// Generated index files by path, with the directory each lists.
-std::map<std::string, std::string> generated;
-char base_buf[SCRN_FNAME_LEN];
+// What the module keeps for the run.
+struct PlainDirState {
+  std::string temp_dir;  // host directory of the generated indexes
+  int file_count = 0;    // generated index files written so far (their names)
+  // Generated index files of the open screens by path, with the directory
+  // each lists.
+  std::map<std::string, std::string> generated;
+};
+PlainDirState plain;
 
 // A program of the host, found on PATH; "" when there is none.
 std::string on_path(const char* name) {
@@ -76,13 +80,13 @@ char drive_for(const std::string& host_dir) {
 // have run already, as they do between the screens of one test run).
 bool make_temp_dir() {
   std::error_code ec;
-  if (!temp_dir.empty() && fs::is_directory(temp_dir, ec)) return true;
+  if (!plain.temp_dir.empty() && fs::is_directory(plain.temp_dir, ec)) return true;
   const char* tmp = getenv("TMPDIR");
   std::string base = tmp && *tmp == '/' && strlen(tmp) < 100 ? tmp : "/tmp";
   std::string tmpl = base + "/discview-XXXXXX";
   if (mkdtemp(tmpl.data()) == nullptr) return false;
-  temp_dir = tmpl;
-  host::add_exit_routine([dir = temp_dir] {
+  plain.temp_dir = tmpl;
+  host::add_exit_routine([dir = plain.temp_dir] {
     std::error_code ec;
     fs::remove_all(dir, ec);
   });
@@ -116,7 +120,7 @@ bool write_index_file(const std::string& path, const std::string& text) {
 // file; its path, or "" when it could not be written.
 std::string write_generated(const std::string& dos_dir) {
   if (!make_temp_dir()) return "";
-  std::string path = temp_dir + "/" + std::to_string(++generated_count) + ".txt";
+  std::string path = plain.temp_dir + "/" + std::to_string(++plain.file_count) + ".txt";
   return write_index_file(path, generated_text(dos_dir)) ? path : "";
 }
 
@@ -162,9 +166,9 @@ bool view_generated_index(const std::string& dos_dir, const char* title) {
   // The file goes with its screen, however the screen is left.
   struct Registered {
     std::string path;
-    explicit Registered(const std::string& p, const std::string& dir) : path(p) { generated[p] = dir; }
+    explicit Registered(const std::string& p, const std::string& dir) : path(p) { plain.generated[p] = dir; }
     ~Registered() {
-      generated.erase(path);
+      plain.generated.erase(path);
       remove(path.c_str());
     }
   } registered(path, dir);
@@ -176,15 +180,13 @@ bool view_generated_index(const std::string& dos_dir, const char* title) {
 }
 
 bool regenerate_index(const char* path) {
-  auto it = generated.find(path);
-  return it != generated.end() && write_index_file(it->first, generated_text(it->second));
+  auto it = plain.generated.find(path);
+  return it != plain.generated.end() && write_index_file(it->first, generated_text(it->second));
 }
 
-char* index_base_dir(char* path) {
-  auto it = generated.find(path);
-  if (it == generated.end()) return path;
-  snprintf(base_buf, sizeof base_buf, "%s", it->second.c_str());
-  return base_buf;
+std::string index_base_dir(const char* path) {
+  auto it = plain.generated.find(path);
+  return it == plain.generated.end() ? std::string(path) : it->second;
 }
 
 int browse_plain_dir(const std::string& host_dir) {
@@ -210,13 +212,13 @@ int browse_plain_dir(const std::string& host_dir) {
   }
   if (!shown && !view_generated_index(root, title.c_str())) {
     video_done();
-    fprintf(stderr, tr_fmt("Can't create file %s.\n"), (temp_dir.empty() ? "/tmp" : temp_dir).c_str());
+    fprintf(stderr, tr_fmt("Can't create file %s.\n"), (plain.temp_dir.empty() ? "/tmp" : plain.temp_dir).c_str());
     end_program(-1);
   }
   video_done();
   return 0;
 }
 
-std::string generated_index_dir() { return temp_dir; }
+std::string generated_index_dir() { return plain.temp_dir; }
 
-void plain_dir_reset() { generated.clear(); }
+void plain_dir_reset() { plain.generated.clear(); }

@@ -38,11 +38,13 @@ bool regenerate_index(const char* path);
 
 // The base directory for the entries of the index file at `path`: for a
 // generated index the directory it lists ("X:\DIR\"), else `path` itself.
-char* index_base_dir(char* path);
+std::string index_base_dir(const char* path);
 
 // The host directory of this run's generated index files ("" until the
 // first is written).
 std::string generated_index_dir();
 
-// Forgets the generated indexes of open screens (for tests).
+// Forgets the generated indexes of open screens (for tests).  The directory
+// of the run's generated files and the count that names them are kept: the
+// exit routine removes that directory, and a name is never used twice.
 void plain_dir_reset();

@@ -275,7 +275,8 @@ void view_index(char* path_name, char* title) {
   init_scrn(title, FALSE);
   ScrollScreen layout([title] { init_scrn(title, FALSE); });
   for (;;) {
-    int c = check_key(index_base_dir(path_name));
+    std::string base_dir = index_base_dir(path_name);
+    int c = check_key(base_dir.data());
     if (index_screen_key(c)) continue;
     if (c == KEY_ALT_G) {
       std::string language = get_lang_type();
