@@ -43,13 +43,12 @@ bool rockridge_disc() { return config.rockridge_disc != FALSE; }
 // name inside the translated directory; when the directories cannot be
 // translated either, the path stays as the database gives it.
 std::string real_filename(const std::string& drive, const std::string& rest) {
-  const char* r = get_real_filename(drive.c_str(), rest.c_str());
-  if (r != rest.c_str()) return r;
+  if (auto real = get_real_filename(drive.c_str(), rest.c_str())) return *real;
   size_t name_at = host::file_name_start(rest);
   if (name_at > 1) {  // a directory below the root
     std::string dir = rest.substr(0, name_at - 1);
-    const char* d = get_real_filename(drive.c_str(), dir.c_str());
-    if (d != dir.c_str()) return std::string(d) + rest.substr(name_at - 1);
+    if (auto real_dir = get_real_filename(drive.c_str(), dir.c_str()))
+      return *real_dir + rest.substr(name_at - 1);
   }
   return drive + rest;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "datadef.h"
@@ -17,8 +18,6 @@ const char trans_tbl[] = "\\00_trans.tbl";
 constexpr size_t RESULT_MAX = 79;  // the result must fit an 80-character buffer
 constexpr size_t TBL_LINE = 126;   // longest table line, line feed included
 constexpr size_t SHORT_FIRST = 2, SHORT_END = 36;  // columns of the short name
-
-std::string rtn_str;
 
 struct FileCloser {
   void operator()(FILE* f) const { fclose(f); }
@@ -73,25 +72,25 @@ bool lookup(FILE* f, const char* comp, size_t comp_len, std::string& short_name)
 
 int is_a_slash(char c) { return host::is_dos_slash(c) ? TRUE : FALSE; }
 
-const char* get_real_filename(const char* base_dir, const char* rockridge_name) {
-  if (!base_dir || !rockridge_name) return rockridge_name;
+std::optional<std::string> get_real_filename(const char* base_dir, const char* rockridge_name) {
+  if (!base_dir || !rockridge_name) return std::nullopt;
   std::string result = base_dir;
   if (!result.empty() && is_a_slash(result.back())) result.pop_back();
   const char* p = rockridge_name;
   if (is_a_slash(*p)) ++p;
-  if (*p == '\0') return rockridge_name;
+  if (*p == '\0') return std::nullopt;
 
   while (*p) {
     const char* end = p;
     while (*end && !is_a_slash(*end)) ++end;
     size_t comp_len = static_cast<size_t>(end - p);
-    if (comp_len == 0) return rockridge_name;  // an empty component
+    if (comp_len == 0) return std::nullopt;  // an empty component
 
     std::string table = result + trans_tbl;
     std::unique_ptr<FILE, FileCloser> f(host::open_file(table, "r"));
-    if (!f || host::is_directory(table)) return rockridge_name;
+    if (!f || host::is_directory(table)) return std::nullopt;
     std::string short_name;
-    if (!lookup(f.get(), p, comp_len, short_name)) return rockridge_name;
+    if (!lookup(f.get(), p, comp_len, short_name)) return std::nullopt;
     result += '\\';
     result += short_name;
 
@@ -102,7 +101,6 @@ const char* get_real_filename(const char* base_dir, const char* rockridge_name) 
       break;
     }
   }
-  if (result.size() > RESULT_MAX) return rockridge_name;
-  rtn_str = result;
-  return rtn_str.c_str();
+  if (result.size() > RESULT_MAX) return std::nullopt;
+  return result;
 }

@@ -62,11 +62,12 @@ TEST_F(LongNames, Translation) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.base) + " + " + c.name);
-    const char* got = get_real_filename(c.base, c.name);
+    auto got = get_real_filename(c.base, c.name);
     if (c.want) {
-      EXPECT_STREQ(got, c.want);
+      ASSERT_TRUE(got);
+      EXPECT_EQ(*got, c.want);
     } else {
-      EXPECT_EQ(got, c.name);
+      EXPECT_FALSE(got) << *got;
     }
   }
 }
@@ -110,11 +111,13 @@ TEST_F(LongNames, TableLayout) {
     write("T/00_trans.tbl", c.table);
     write("00_trans.tbl", entry('D', "T", "tdir"));
     std::string name = std::string("tdir\\") + c.wanted;
-    const char* got = get_real_filename("E:\\", name.c_str());
-    if (c.want)
-      EXPECT_STREQ(got, c.want);
-    else
-      EXPECT_EQ(got, name.c_str());
+    auto got = get_real_filename("E:\\", name.c_str());
+    if (c.want) {
+      ASSERT_TRUE(got);
+      EXPECT_EQ(*got, c.want);
+    } else {
+      EXPECT_FALSE(got) << *got;
+    }
   }
 }
 
@@ -122,9 +125,9 @@ TEST_F(LongNames, ResultLongerThanTheBufferIsNotTranslated) {
   std::string deep = "E:\\" + std::string(70, 'B');
   mkdir(std::string(70, 'B'));
   write(std::string(70, 'B') + "/00_trans.tbl", entry('F', "ABCDEFGH.TXT", "name"));
-  EXPECT_EQ(std::string(get_real_filename(deep.c_str(), "name")), "name");
+  EXPECT_FALSE(get_real_filename(deep.c_str(), "name"));
   write(std::string(70, 'B') + "/00_trans.tbl", entry('F', "A.TXT", "name"));
-  EXPECT_STREQ(get_real_filename(deep.c_str(), "name"), (deep + "\\A.TXT").c_str());
+  EXPECT_EQ(get_real_filename(deep.c_str(), "name"), deep + "\\A.TXT");
 }
 
 TEST(Slash, IsASlash) {

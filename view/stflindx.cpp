@@ -462,8 +462,7 @@ ResolvedName construct_path(const std::string& dir, const std::string& next_word
       base += d.empty() ? std::string_view("\\") : d;
     }
     if (config.rockridge_disc) {
-      const char* real = get_real_filename(base.c_str(), name.c_str());
-      if (real != name.c_str()) result = real;
+      if (auto real = get_real_filename(base.c_str(), name.c_str())) result = *real;
     }
     if (result.empty()) {
       if (name[0] == '\\' && base.back() == '\\') base.pop_back();

@@ -24,17 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disc.write("rr/SUB/00_trans.tbl", table, table_size);
 
   const std::string before = name;
-  const char* r1 = get_real_filename("R:\\rr", name.c_str());
-  std::string result1 = r1;
-  bool translated1 = r1 != name.c_str();
+  auto r1 = get_real_filename("R:\\rr", name.c_str());
   if (name != before) fuzz::broken("the name handed in was changed");
-  const char* r2 = get_real_filename("R:\\rr\\", name.c_str());
-  bool translated2 = r2 != name.c_str();
-  if (translated1 != translated2 || result1 != r2)
-    fuzz::broken("a trailing backslash on the base directory changes the result");
-  if (translated1) {
-    if (result1.size() > 79) fuzz::broken("the result does not fit 80 characters");
-    if (result1.compare(0, 6, "R:\\rr\\") != 0) fuzz::broken("the result leaves the base");
+  auto r2 = get_real_filename("R:\\rr\\", name.c_str());
+  if (r1 != r2) fuzz::broken("a trailing backslash on the base directory changes the result");
+  if (r1) {
+    if (r1->size() > 79) fuzz::broken("the result does not fit 80 characters");
+    if (r1->compare(0, 6, "R:\\rr\\") != 0) fuzz::broken("the result leaves the base");
   }
   return 0;
 }
