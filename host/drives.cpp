@@ -20,18 +20,27 @@
 
 namespace host {
 
-// Letter -> host directory as mapped: absolute, "." and ".." applied, but
-// symbolic links kept, so re-pointing a link changes what the drive holds
-// (a person "inserts" another disc that way).  Comparisons with other
-// paths go through root_of(), the directory the link leads to now.
-static std::map<char, std::string> drive_map;
-// Remembered current directory of every drive that is not current, in DOS
-// form without drive and leading backslash ("GAMES\SUB").
-static std::map<char, std::string> drive_dirs;
-// The drive last made current; it stays current while the working
-// directory lies inside it (otherwise the deepest drive is current).
-static char chosen_drive = 0;
-static bool map_loaded = false;
+namespace {
+
+// The drives of the run; reset_drive_map() starts them again from the
+// environment.
+struct DriveState {
+  // Letter -> host directory as mapped: absolute, "." and ".." applied, but
+  // symbolic links kept, so re-pointing a link changes what the drive holds
+  // (a person "inserts" another disc that way).  Comparisons with other
+  // paths go through root_of(), the directory the link leads to now.
+  std::map<char, std::string> map;
+  // Remembered current directory of every drive that is not current, in DOS
+  // form without drive and leading backslash ("GAMES\SUB").
+  std::map<char, std::string> dirs;
+  // The drive last made current; it stays current while the working
+  // directory lies inside it (otherwise the deepest drive is current).
+  char chosen = 0;
+  bool loaded = false;
+};
+DriveState drives;
+
+}  // namespace
 
 namespace detail {
 
@@ -112,7 +121,7 @@ using detail::within;
 static std::string root_of(const std::string& mapped) { return canonical(mapped); }
 
 static void ensure_loaded() {
-  if (!map_loaded) reset_drive_map();
+  if (!drives.loaded) reset_drive_map();
 }
 
 static char upper(char c) {
@@ -126,23 +135,23 @@ static bool is_letter(char c) {
 static void put_drive(char letter, const std::string& dir) {
   letter = upper(letter);
   if (letter < 'A' || letter > 'Z') return;
-  drive_dirs.erase(letter);
-  if (chosen_drive == letter) chosen_drive = 0;
+  drives.dirs.erase(letter);
+  if (drives.chosen == letter) drives.chosen = 0;
   if (dir.empty()) {
-    drive_map.erase(letter);
+    drives.map.erase(letter);
     return;
   }
-  drive_map[letter] = detail::absolute_kept(dir);
+  drives.map[letter] = detail::absolute_kept(dir);
   // A new drive holding the working directory takes over by the deepest
   // rule, whatever drive was chosen before.
-  if (within(root_of(drive_map[letter]), canonical(detail::working_dir()))) chosen_drive = 0;
+  if (within(root_of(drives.map[letter]), canonical(detail::working_dir()))) drives.chosen = 0;
 }
 
 void reset_drive_map() {
-  map_loaded = true;
-  drive_map.clear();
-  drive_dirs.clear();
-  chosen_drive = 0;
+  drives.loaded = true;
+  drives.map.clear();
+  drives.dirs.clear();
+  drives.chosen = 0;
   const char* home = std::getenv("HOME");
   if (home != nullptr && *home != '\0') put_drive('C', home);
   put_drive('Z', "/");
@@ -170,8 +179,8 @@ void map_drive(char letter, const std::string& host_dir) {
 
 std::string drive_root(char letter) {
   ensure_loaded();
-  auto it = drive_map.find(upper(letter));
-  return it == drive_map.end() ? std::string() : it->second;
+  auto it = drives.map.find(upper(letter));
+  return it == drives.map.end() ? std::string() : it->second;
 }
 
 bool drive_exists(char letter) {
@@ -183,14 +192,14 @@ bool drive_exists(char letter) {
 std::vector<char> mapped_drives() {
   ensure_loaded();
   std::vector<char> out;
-  for (const auto& [letter, dir] : drive_map) out.push_back(letter);
+  for (const auto& [letter, dir] : drives.map) out.push_back(letter);
   return out;
 }
 
 char map_first_free(const std::string& host_dir) {
   ensure_loaded();
   for (char l = 'D'; l <= 'Z'; ++l) {
-    if (drive_map.count(l) == 0) {
+    if (drives.map.count(l) == 0) {
       put_drive(l, host_dir);
       return l;
     }
@@ -203,7 +212,7 @@ bool is_drive_root(const std::string& host_dir) {
   ensure_loaded();
   std::string c = canonical(host_dir);
   if (c == "/") return true;
-  for (const auto& [letter, dir] : drive_map)
+  for (const auto& [letter, dir] : drives.map)
     if (root_of(dir) == c) return true;
   return false;
 }
@@ -215,7 +224,7 @@ bool is_drive_root(const std::string& host_dir) {
 static char deepest_drive(const std::string& path) {
   char best = 0;
   size_t best_len = 0;
-  for (const auto& [letter, dir] : drive_map) {
+  for (const auto& [letter, dir] : drives.map) {
     std::string root = root_of(dir);
     if (within(root, path) && (best == 0 || root.size() > best_len)) {
       best = letter;
@@ -228,9 +237,9 @@ static char deepest_drive(const std::string& path) {
 char current_drive() {
   ensure_loaded();
   std::string cwd = canonical(detail::working_dir());
-  if (chosen_drive != 0) {
-    auto it = drive_map.find(chosen_drive);
-    if (it != drive_map.end() && within(root_of(it->second), cwd)) return chosen_drive;
+  if (drives.chosen != 0) {
+    auto it = drives.map.find(drives.chosen);
+    if (it != drives.map.end() && within(root_of(it->second), cwd)) return drives.chosen;
   }
   return deepest_drive(cwd);
 }
@@ -248,9 +257,9 @@ std::string current_dir(char letter) {
   letter = letter ? upper(letter) : cur;
   if (letter == 0) return "";
   if (letter == cur)
-    return dos_rel(root_of(drive_map[cur]), canonical(detail::working_dir()));
-  auto it = drive_dirs.find(letter);
-  return it == drive_dirs.end() ? std::string() : it->second;
+    return dos_rel(root_of(drives.map[cur]), canonical(detail::working_dir()));
+  auto it = drives.dirs.find(letter);
+  return it == drives.dirs.end() ? std::string() : it->second;
 }
 
 bool set_current_drive(char letter) {
@@ -258,17 +267,17 @@ bool set_current_drive(char letter) {
   if (!drive_exists(letter)) return false;
   char cur = current_drive();
   if (cur == letter) {  // already current: stay in its directory
-    chosen_drive = letter;
+    drives.chosen = letter;
     return true;
   }
-  if (cur != 0) drive_dirs[cur] = current_dir(cur);
-  std::string target = to_host_path(std::string(1, letter) + ":\\" + drive_dirs[letter]);
+  if (cur != 0) drives.dirs[cur] = current_dir(cur);
+  std::string target = to_host_path(std::string(1, letter) + ":\\" + drives.dirs[letter]);
   if (chdir(target.c_str()) != 0) {
-    drive_dirs[letter].clear();
-    if (chdir(drive_map[letter].c_str()) != 0) return false;
+    drives.dirs[letter].clear();
+    if (chdir(drives.map[letter].c_str()) != 0) return false;
   }
-  drive_dirs.erase(letter);
-  chosen_drive = letter;
+  drives.dirs.erase(letter);
+  drives.chosen = letter;
   return true;
 }
 
@@ -284,13 +293,13 @@ bool set_current_dir(const std::string& path) {
   if (char drive = path_drive(path)) letter = drive;
   if (letter == 0 || letter == cur) {
     if (chdir(h.c_str()) != 0) return false;
-    if (letter != 0) chosen_drive = letter;
+    if (letter != 0) drives.chosen = letter;
     return true;
   }
-  const std::string root = root_of(drive_map[letter]);
+  const std::string root = root_of(drives.map[letter]);
   std::string c = canonical(h);
   if (!within(root, c)) return false;  // a link leading off the drive
-  drive_dirs[letter] = dos_rel(root, c);
+  drives.dirs[letter] = dos_rel(root, c);
   return true;
 }
 
@@ -338,8 +347,8 @@ std::string to_host_path(const std::string& dos_path) {
   std::string rest = s;
   std::vector<std::string> parts;
   if (char letter = path_drive(s)) {
-    auto it = drive_map.find(letter);
-    if (it == drive_map.end()) return "";
+    auto it = drives.map.find(letter);
+    if (it == drives.map.end()) return "";
     base = it->second;
     rest = s.substr(2);
     if (rest.empty() || rest[0] != '/') {
@@ -348,7 +357,7 @@ std::string to_host_path(const std::string& dos_path) {
     }
   } else if (s[0] == '/') {
     char cur = current_drive();
-    base = cur ? drive_map[cur] : "/";
+    base = cur ? drives.map[cur] : "/";
   }
 
   bool missing = false;
@@ -388,7 +397,7 @@ std::string to_dos_path(const std::string& host_path) {
   std::string c = canonical(host_path);
   char letter = deepest_drive(c);
   if (letter == 0) return "";
-  return std::string(1, letter) + ":\\" + dos_rel(root_of(drive_map[letter]), c);
+  return std::string(1, letter) + ":\\" + dos_rel(root_of(drives.map[letter]), c);
 }
 
 bool exists(const std::string& path) {
