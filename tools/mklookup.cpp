@@ -90,16 +90,21 @@ struct Entry {
 };
 
 
+// Ends the run with an exit status; main returns it.
+struct EndRun {
+  int status;
+};
+
 [[noreturn]] void fail(const std::string& msg) {
   std::fprintf(stderr, "mklookup: %s\n", msg.c_str());
-  std::exit(1);
+  throw EndRun{1};
 }
 
 [[noreturn]] void usage(FILE* out = stderr, int status = 2) {
   std::fprintf(out,
                "usage: mklookup [-p slots] [-f files-per-block] [-l list-max] [-m min-len] [-r] [-q] "
                "DISC_DIR OUTPUT\n");
-  std::exit(status);
+  throw EndRun{status};
 }
 
 bool is_prime(long n) {
@@ -269,7 +274,7 @@ bool place(const std::vector<Word>& words, uint32_t prime, std::vector<Entry>& e
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int run(int argc, char** argv) {
   Options opt;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) {
@@ -522,4 +527,12 @@ int main(int argc, char** argv) {
         shared_entries, total);
   }
   return 0;
+}
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const EndRun& end) {
+    return end.status;
+  }
 }
