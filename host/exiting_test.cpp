@@ -11,6 +11,14 @@
 namespace host::testing {
 namespace {
 
+// The exit routine leaves alone a signal the run was started ignoring (as
+// nohup does with SIGHUP).  These tests need the default actions, set before
+// any test registers a routine, however the test binary was started.
+[[maybe_unused]] const bool end_signals_default = [] {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+  return true;
+}();
+
 TEST(ExitRoutines, RunOnceInReverseOrder) {
   std::string log;
   add_exit_routine([&] { log += "1"; });
@@ -34,8 +42,7 @@ int child_status(const std::string& file, int how) {
       exit(4);
     }
     raise(how);
-    pause();
-    _exit(99);
+    _exit(99);  // the signal did not end the child
   }
   int status = 0;
   waitpid(pid, &status, 0);
