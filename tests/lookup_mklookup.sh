@@ -52,6 +52,16 @@ field=$(od -An -t d4 -j 8 -N 4 "$T/disc/LOOKUP.DB" | tr -d ' ')
 check "quiet" 0 "$MK" -q "$T/disc" "$T/db2"
 [ -s "$T/out" ] && { echo "FAIL: -q printed"; fail=1; }
 
+# A write that fails (a file-size limit here, as a full disc would) leaves the
+# database that was there as it was, and no temporary file beside it.
+mkdir -p "$T/big"
+for i in $(seq 1 300); do echo "word$i other$i"; done >"$T/big/BIG.TXT"
+cp "$T/db2" "$T/kept.db"
+check "failed write" 1 bash -c 'trap "" XFSZ; ulimit -f 1; exec "$0" -q "$1" "$2"' "$MK" "$T/big" "$T/kept.db"
+expect_out "failed write" "cannot write"
+cmp -s "$T/db2" "$T/kept.db" || { echo "FAIL: a failed write changed the database"; fail=1; }
+ls "$T"/kept.db.* >/dev/null 2>&1 && { echo "FAIL: a temporary file was left"; fail=1; }
+
 # -r records the long names of the "00_trans.tbl" tables (kind F and D;
 # L lines are links), and never indexes the tables or translation files.
 mkdir -p "$T/rr/LONGDI~1"

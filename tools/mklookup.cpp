@@ -28,6 +28,8 @@
 // The summary line (stdout) counts the entries of each kind and the longest
 // probe chain, so tests can check that a database exercises what they need.
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -105,6 +107,36 @@ struct EndRun {
                "usage: mklookup [-p slots] [-f files-per-block] [-l list-max] [-m min-len] [-r] [-q] "
                "DISC_DIR OUTPUT\n");
   throw EndRun{status};
+}
+
+// Writes `data` as the file `path` through a temporary file beside it, so a
+// failed write (a full disc) leaves whatever was at `path` as it was.  An
+// existing file keeps its permissions; a link is followed.
+void write_whole(const fs::path& path, const std::vector<unsigned char>& data) {
+  std::error_code ec;
+  fs::path dest = fs::exists(path, ec) ? fs::canonical(path, ec) : path;
+  if (ec) dest = path;
+  mode_t mode;
+  struct stat st;
+  if (stat(dest.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string temp = dest.string() + ".XXXXXX";
+  int fd = mkstemp(temp.data());
+  if (fd < 0) fail("cannot create " + path.string() + ": " + std::strerror(errno));
+  FILE* f = fdopen(fd, "wb");
+  bool written = f && std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  if (f ? std::fclose(f) != 0 : close(fd) != 0) written = false;
+  if (written && (chmod(temp.c_str(), mode) != 0 || std::rename(temp.c_str(), dest.c_str()) != 0))
+    written = false;
+  if (!written) {
+    std::remove(temp.c_str());
+    fail("cannot write " + path.string());
+  }
 }
 
 bool is_prime(long n) {
@@ -513,10 +545,7 @@ static int run(int argc, char** argv) {
   std::copy(bitmaps.begin(), bitmaps.end(), out.begin() + bitmaps_off);
   std::copy(strings.begin(), strings.end(), out.begin() + strings_off);
 
-  FILE* f = std::fopen(opt.output.c_str(), "wb");
-  if (!f) fail("cannot create " + opt.output.string() + ": " + std::strerror(errno));
-  if (std::fwrite(out.data(), 1, out.size(), f) != out.size() || std::fclose(f) != 0)
-    fail("cannot write " + opt.output.string());
+  write_whole(opt.output, out);
 
   if (!opt.quiet) {
     std::printf(
